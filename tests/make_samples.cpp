@@ -1,0 +1,31 @@
+// Writes the photos of samples/: run as `make_samples samples` from the repository's top folder.
+#include <cstdio>
+#include <string>
+
+#include "fixtures.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::printf("usage: make_samples FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const std::string jpeg = plain_jpeg(64, 48);
+  // A camera photo edited later: the moment of the shot is the earliest of its dates.
+  write_file(
+      folder + "/IMG_0001.JPG",
+      with_exif(jpeg, {date_time("2024:07:20 09:12:44"), date_time_original("2024:07:14 16:42:08"),
+                       date_time_digitized("2024:07:14 16:42:08")}));
+  // A winter photo whose software wrote only the main date.
+  write_file(folder + "/IMG_0002.jpg", with_exif(jpeg, {date_time("2023:12:24 18:05:31")}));
+  // A scan: no EXIF at all, so its mod-time is shown.
+  write_file(folder + "/scan.jpg", jpeg);
+  // A camera that was never set: an all-zero date is no date.
+  write_file(folder + "/unset_clock.jpg",
+             with_exif(jpeg, {date_time_original("0000:00:00 00:00:00")}));
+  // A photo cut off in the middle of its image data.
+  const std::string photo = with_exif(jpeg, {date_time_original("2022:05:01 12:00:00")});
+  write_file(folder + "/damaged.jpg", photo.substr(0, photo.size() / 2));
+  write_file(folder + "/notes.txt", "Not a photo: the tool passes over it.\n");
+  return 0;
+}
