@@ -8,7 +8,6 @@
 #include "platform/clock.h"
 #include "selection/next_file.h"
 #include "selection/search.h"
-#include "timetaken/load.h"
 #include "touch/touch.h"
 
 run_counters counters;
@@ -32,42 +31,49 @@ void format_mod_time(int32_t write_time) {
   copy_bounded(mod_time_text, text);
 }
 
-namespace {
-
 bool compose_path() {
-  if (copy_bounded(path_buffer + name_position, path_buffer_size - name_position,
-                   current_entry.name)) {
-    return true;
-  }
+  return copy_bounded(path_buffer + name_position, path_buffer_size - name_position,
+                      current_entry.name);
+}
+
+void report_overlong_path() {
   std::printf("Skipped %s: its path would be longer than %zu characters\n", current_entry.name,
               path_buffer_size - 1);
   std::fflush(stdout);
-  return false;
 }
 
-// The time-taken of `image`, left in `time_taken_text`; the image is released here, before the
-// line is printed, so that one image at most is alive.
-void take_time_taken(FIBITMAP* image) {
-  read_time_taken(image);
-  FreeImage_Unload(image);
+namespace {
+
+// Says on standard error why a file's reading failed; standard output keeps its lines.
+void report_failed_reading(const photo_answer& answer, const char* file) {
+  std::fflush(stdout);  // what stands before the file comes first on a shared terminal
+  switch (answer.outcome) {
+    case reading_outcome::crashed:
+      std::fprintf(stderr, "shottime: Skipped %s: the image library crashed reading it (%s %d)\n",
+                   file, answer.crashed_by_signal ? "signal" : "exit code", answer.detail);
+      break;
+    case reading_outcome::timed_out:
+      std::fprintf(stderr, "shottime: Skipped %s: reading it took longer than %d seconds\n", file,
+                   answer.detail);
+      break;
+    case reading_outcome::out_of_memory:
+      std::fprintf(stderr, "shottime: Skipped %s: reading it needed more than %d MiB of memory\n",
+                   file, answer.detail);
+      break;
+    case reading_outcome::garbled:
+      std::fprintf(stderr, "shottime: Skipped %s: the image library's answer was malformed\n",
+                   file);
+      break;
+    case reading_outcome::not_started:
+      std::fprintf(stderr, "shottime: Skipped %s: no process could be started to read it\n",
+                   file);
+      break;
+    case reading_outcome::read:
+      break;
+  }
 }
 
-}  // namespace
-
-void report_file() {
-  time_taken_found = 0;
-  time_taken_text[0] = '\0';
-  format_mod_time(current_entry.write_time);
-  if (!compose_path()) {
-    return;
-  }
-  // A full decode also reports damaged image data; the header alone is what the report needs.
-  FIBITMAP* image = load_image(path_buffer, options.fast != 0 ? FIF_LOAD_NOPIXELS : 0);
-  if (image == nullptr) {
-    return;
-  }
-  take_time_taken(image);
-  const char* file = options.long_paths ? path_buffer : current_entry.name;
+void print_line(const char* file) {
   std::printf("%s\t%s\n", time_taken_text[0] != '\0' ? time_taken_text : mod_time_text, file);
   ++counters.files_reported;
   if (time_taken_found != 0 && time_taken_text[0] != '\0') {
@@ -82,5 +88,25 @@ void report_file() {
       ++counters.files_with_time_taken;
     }
   }
+}
+
+}  // namespace
+
+void report_file(const photo_answer& answer) {
+  time_taken_found = 0;
+  time_taken_text[0] = '\0';
+  format_mod_time(current_entry.write_time);
+  const char* file = options.long_paths ? path_buffer : current_entry.name;
+  if (answer.outcome != reading_outcome::read) {
+    report_failed_reading(answer, file);
+    return;
+  }
+  std::fwrite(answer.messages.data(), 1, answer.messages.size(), stdout);
+  if (!answer.loaded) {
+    return;
+  }
+  time_taken_found = answer.time_taken_found;
+  copy_bounded(time_taken_text, answer.time_taken_text);
+  print_line(file);
   std::fflush(stdout);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "reading/answer.h"
 #include "timetaken/time_taken.h"
 
 /// How many files a run reported; only ever increased.
@@ -28,7 +29,16 @@ void fix_name_position();
 /// cannot render.
 void format_mod_time(int32_t write_time);
 
-/// Reports `current_entry`: composes its path in `path_buffer`, loads it, prints its time-taken
-/// (or mod-time) and name, counts it and, when touching, sets its mod-time. A file that does not
-/// load gets no line; one whose path would not fit gets a message instead.
-void report_file();
+/// Writes `current_entry`'s name at `name_position` of `path_buffer`. Returns false, leaving the
+/// buffer alone, when the path would be longer than the buffer holds.
+bool compose_path();
+
+/// Says that `current_entry` is skipped because its path would not fit in `path_buffer`.
+void report_overlong_path();
+
+/// Reports `current_entry`, whose path is in `path_buffer`, from what reading it gave: the
+/// library's messages, then its time-taken (or mod-time) and name; counts it and, when touching,
+/// sets its mod-time. A file that did not load gets no line. A file whose reading failed (the
+/// library crashed or hung on it, or it needed too much memory) gets a line on standard error
+/// that names it and says why, and is neither counted nor touched.
+void report_file(const photo_answer& answer);

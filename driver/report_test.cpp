@@ -9,6 +9,7 @@
 #include "driver/run.h"
 #include "fixtures.h"
 #include "platform/file_times.h"
+#include "reading/worker.h"
 #include "selection/next_file.h"
 
 namespace {
@@ -63,8 +64,10 @@ TEST(report_file, failed_touch_is_reported_and_not_counted) {
   const search_handle search = start_search(path_buffer, current_entry);
   fix_name_position();
   set_file_times = refuse;
+  photo_answer answer;
+  read_photo_answer(path_buffer, 0, answer);
   ::testing::internal::CaptureStdout();
-  report_file();
+  report_file(answer);
   const std::string out = ::testing::internal::GetCapturedStdout();
   set_file_times = set_file_times_posix;
   end_search(search);

@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <cstring>
+#include <deque>
 
 #include "common/bounded_copy.h"
 #include "driver/dialogue.h"
@@ -8,6 +10,7 @@
 #include "driver/report.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
+#include "reading/pool.h"
 #include "selection/chooser.h"
 #include "selection/next_file.h"
 #include "selection/search.h"
@@ -59,6 +62,61 @@ void print_summary() {
               counters.files_reported, counters.files_with_time_taken);
 }
 
+// A file taken from the search ahead of its report, so that the workers read it while earlier
+// files are printed; it keeps what the report of it needs.
+struct queued_file {
+  file_entry entry;
+  char path[path_buffer_size];
+  bool composed;  // false when its path would not fit in `path_buffer`
+};
+
+// Takes the current file into the queue and hands it to the workers.
+void queue_current_file(std::deque<queued_file>& queue, int flags) {
+  queued_file& file = queue.emplace_back();
+  file.entry = current_entry;
+  file.composed = compose_path();
+  std::memcpy(file.path, path_buffer, path_buffer_size);
+  if (file.composed) {
+    submit_photo(path_buffer, flags);
+  }
+}
+
+// Reports the oldest queued file with `current_entry` and `path_buffer` as they were when it was
+// taken, then puts back what the search has moved on to.
+void report_queued_file(const queued_file& file) {
+  const file_entry searched_entry = current_entry;
+  char searched_path[path_buffer_size];
+  std::memcpy(searched_path, path_buffer, path_buffer_size);
+  current_entry = file.entry;
+  std::memcpy(path_buffer, file.path, path_buffer_size);
+  if (file.composed) {
+    photo_answer answer;
+    await_answer(answer);
+    report_file(answer);
+  } else {
+    report_overlong_path();
+  }
+  current_entry = searched_entry;
+  std::memcpy(path_buffer, searched_path, path_buffer_size);
+}
+
+// Reports every file from the current one on, in the order the search yields them.
+void report_files(search_handle search) {
+  // A full decode also reports damaged image data; the header alone is what the report needs.
+  const int flags = options.fast != 0 ? FIF_LOAD_NOPIXELS : 0;
+  open_pool();
+  std::deque<queued_file> queue;
+  while (search != 0 || !queue.empty()) {
+    while (search != 0 && queue.size() < pool_window()) {
+      queue_current_file(queue, flags);
+      search = next_file(search);
+    }
+    report_queued_file(queue.front());
+    queue.pop_front();
+  }
+  close_pool();
+}
+
 }  // namespace
 
 void reset_run_state() {
@@ -105,10 +163,7 @@ int run(int argc, char** argv) {
   }
   fix_name_position();
   counters = run_counters{};
-  do {
-    report_file();
-    search = next_file(search);
-  } while (search != 0);
+  report_files(search);
   if (options.quiet == 0) {
     print_summary();
   }

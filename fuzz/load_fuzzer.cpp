@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes, as a file named like a photo, through the loading and EXIF scan that
-// the tool runs on every file it is given.
+// Feeds arbitrary bytes, as a file named like a photo, through what a worker does with every file
+// it is given: the loading, the EXIF scan and the encoding of its answer, which the run process's
+// decoder must take back unchanged.
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,9 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/run.h"
+#include "reading/worker.h"
 #include "timetaken/load.h"
-#include "timetaken/time_taken.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ std::string input_path;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The library's framed messages would drown the fuzzer's own report.
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-    std::abort();
-  }
   FreeImage_SetOutputMessage(report_library_message);
   silence_library_chatter();
   char folder[] = "/tmp/shottime-fuzz-XXXXXX";
@@ -38,10 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   for (int flags : {0, FIF_LOAD_NOPIXELS}) {
-    reset_run_state();
-    if (FIBITMAP* image = load_image(input_path.c_str(), flags)) {
-      read_time_taken(image);
-      FreeImage_Unload(image);
+    photo_answer answer;
+    read_photo_answer(input_path.c_str(), flags, answer);
+    std::string encoded;
+    encode_answer(answer, encoded);
+    photo_answer decoded_answer;
+    std::size_t used = 0;
+    if (decode_answer(encoded, decoded_answer, used) != decoded::complete ||
+        used != encoded.size() || decoded_answer.messages != answer.messages ||
+        std::string(decoded_answer.time_taken_text) != answer.time_taken_text) {
+      std::abort();
     }
   }
   return 0;

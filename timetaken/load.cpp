@@ -3,39 +3,92 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <memory>
 
-#include "platform/file_kind.h"
-#include "timetaken/exif_guard.h"
+#include "platform/photo_file.h"
+
+std::string library_messages;
+
+namespace {
+
+// The size hint in the upper bits of the load flags: asking for a 1-pixel image makes the JPEG
+// loader decode at its smallest scale, an eighth. Every entropy-coded bit is still read and
+// checked, so the library says the same about damaged image data, for a fraction of the work and
+// of the memory, and nobody looks at the pixels.
+constexpr int smallest_jpeg_scale = 1 << 16;
+
+unsigned DLL_CALLCONV read_proc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  if (size == 0) {
+    return 0;
+  }
+  // As fread: whole items are counted, and the bytes of a last partial item are consumed.
+  const std::size_t n = read_photo(*static_cast<photo_file*>(handle), buffer,
+                                   static_cast<std::size_t>(size) * count);
+  return static_cast<unsigned>(n / size);
+}
+
+unsigned DLL_CALLCONV write_proc(void*, unsigned, unsigned, fi_handle) {
+  return 0;
+}
+
+int DLL_CALLCONV seek_proc(fi_handle handle, long offset, int origin) {
+  return seek_photo(*static_cast<photo_file*>(handle), offset, origin) ? 0 : -1;
+}
+
+long DLL_CALLCONV tell_proc(fi_handle handle) {
+  return static_cast<long>(static_cast<photo_file*>(handle)->position);
+}
+
+FreeImageIO photo_io{read_proc, write_proc, seek_proc, tell_proc};
+
+// The format of `file`: from its content, else from its name; FIF_UNKNOWN when neither tells.
+FREE_IMAGE_FORMAT detect_format(const char* path, photo_file& file) {
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&photo_io, &file, 0);
+  if (format != FIF_UNKNOWN) {
+    file.position = 0;
+    return format;
+  }
+  file.position = 0;
+  return FreeImage_GetFIFFromFilename(path);
+}
+
+}  // namespace
 
 FIBITMAP* load_image(const char* path, int flags) {
-  if (is_special_file(path)) {
-    return nullptr;
-  }
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-  if (format == FIF_UNKNOWN) {
-    format = FreeImage_GetFIFFromFilename(path);
-    if (format == FIF_UNKNOWN) {
+  auto file = std::make_unique<photo_file>();
+  switch (open_photo(path, *file)) {
+    case open_result::special:
+      return nullptr;
+    case open_result::failed: {
+      // What the library says of a file it cannot open, had it opened the file itself.
+      const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path);
+      if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)) {
+        FreeImage_OutputMessageProc(format, "FreeImage_Load: failed to open file %s", path);
+      }
       return nullptr;
     }
+    case open_result::opened:
+      break;
   }
-  if (!FreeImage_FIFSupportsReading(format)) {
-    return nullptr;
+  FIBITMAP* image = nullptr;
+  const FREE_IMAGE_FORMAT format = detect_format(path, *file);
+  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)) {
+    if (format == FIF_JPEG && (flags & FIF_LOAD_NOPIXELS) == 0) {
+      flags |= smallest_jpeg_scale;
+    }
+    image = FreeImage_LoadFromHandle(format, &photo_io, file.get(), flags);
   }
-  if (format == FIF_JPEG && !exif_is_safe_to_load(path)) {
-    // The library would read past its buffer on this photo; say so in its own frame instead.
-    report_library_message(format, "Damaged EXIF header, photo not read");
-    return nullptr;
-  }
-  return FreeImage_Load(format, path, flags);
+  close_photo(*file);
+  return image;
 }
 
 void report_library_message(FREE_IMAGE_FORMAT format, const char* message) {
   const char* name = FreeImage_GetFormatFromFIF(format);
-  std::fputs("\n*** ", stdout);
-  std::fputs(name != nullptr ? name : "Unknown", stdout);
-  std::fputs(" Format\n", stdout);
-  std::fputs(message != nullptr ? message : "", stdout);
-  std::fputs(" ***\n", stdout);
+  library_messages += "\n*** ";
+  library_messages += name != nullptr ? name : "Unknown";
+  library_messages += " Format\n";
+  library_messages += message != nullptr ? message : "";
+  library_messages += " ***\n";
 }
 
 void silence_library_chatter() {

@@ -10,12 +10,12 @@
 namespace {
 
 TEST(report_library_message, frames_the_message_with_the_format_name) {
-  ::testing::internal::CaptureStdout();
+  library_messages.clear();
   report_library_message(FIF_JPEG, "Something\nwent wrong");
   // A code with no plugin behind it, still within the range the enum can hold.
   report_library_message(static_cast<FREE_IMAGE_FORMAT>(50), "odd");
   report_library_message(FIF_UNKNOWN, "none");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(library_messages,
             "\n*** JPEG Format\nSomething\nwent wrong ***\n"
             "\n*** Unknown Format\nodd ***\n"
             "\n*** Unknown Format\nnone ***\n");
@@ -25,12 +25,12 @@ class load_image_test : public ::testing::Test {
  protected:
   void SetUp() override { FreeImage_SetOutputMessage(report_library_message); }
 
-  // Loads `path` and returns the format it loaded as, or -2 when nothing loaded; `out` receives
-  // what was printed meanwhile.
+  // Loads `path` and returns its bits per pixel, or -2 when nothing loaded; `out` receives the
+  // library's messages meanwhile.
   int load(const std::string& path, std::string& out, int flags = 0) {
-    ::testing::internal::CaptureStdout();
+    library_messages.clear();
     FIBITMAP* image = load_image(path.c_str(), flags);
-    out = ::testing::internal::GetCapturedStdout();
+    out = library_messages;
     if (image == nullptr) {
       return -2;
     }
