@@ -65,8 +65,7 @@ void report_failed_reading(const photo_answer& answer, const char* file) {
                    file);
       break;
     case reading_outcome::not_started:
-      std::fprintf(stderr, "shottime: Skipped %s: no process could be started to read it\n",
-                   file);
+      std::fprintf(stderr, "shottime: Skipped %s: no process could be started to read it\n", file);
       break;
     case reading_outcome::read:
       break;

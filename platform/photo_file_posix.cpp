@@ -61,8 +61,7 @@ std::size_t take_from_window(photo_file& file, unsigned char* out, std::size_t l
   if (file.position < file.window_start || file.position >= window_end) {
     return 0;
   }
-  const std::size_t n =
-      std::min(length, static_cast<std::size_t>(window_end - file.position));
+  const std::size_t n = std::min(length, static_cast<std::size_t>(window_end - file.position));
   std::memcpy(out, file.window + (file.position - file.window_start), n);
   file.position += static_cast<int64_t>(n);
   return n;

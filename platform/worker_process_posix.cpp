@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
-#include <seccomp.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -60,35 +60,75 @@ bool deny_new_processes(scmp_filter_ctx filter) {
 
 // Everything else that changes a file, starts a program, reaches the network or another process.
 constexpr int denied_calls[] = {
-    SCMP_SYS(creat),     SCMP_SYS(execve),        SCMP_SYS(execveat),
-    SCMP_SYS(socket),    SCMP_SYS(socketpair),    SCMP_SYS(connect),
-    SCMP_SYS(bind),      SCMP_SYS(listen),        SCMP_SYS(accept),
-    SCMP_SYS(accept4),   SCMP_SYS(rename),        SCMP_SYS(renameat),
-    SCMP_SYS(renameat2), SCMP_SYS(unlink),        SCMP_SYS(unlinkat),
-    SCMP_SYS(mkdir),     SCMP_SYS(mkdirat),       SCMP_SYS(rmdir),
-    SCMP_SYS(link),      SCMP_SYS(linkat),        SCMP_SYS(symlink),
-    SCMP_SYS(symlinkat), SCMP_SYS(mknod),         SCMP_SYS(mknodat),
-    SCMP_SYS(chmod),     SCMP_SYS(fchmod),        SCMP_SYS(fchmodat),
-    SCMP_SYS(chown),     SCMP_SYS(fchown),        SCMP_SYS(lchown),
-    SCMP_SYS(fchownat),  SCMP_SYS(truncate),      SCMP_SYS(ftruncate),
-    SCMP_SYS(fallocate), SCMP_SYS(utime),         SCMP_SYS(utimes),
-    SCMP_SYS(utimensat), SCMP_SYS(futimesat),     SCMP_SYS(setxattr),
-    SCMP_SYS(lsetxattr), SCMP_SYS(fsetxattr),     SCMP_SYS(removexattr),
-    SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr), SCMP_SYS(ptrace),
-    SCMP_SYS(process_vm_writev), SCMP_SYS(kill),  SCMP_SYS(mount),
-    SCMP_SYS(umount2),   SCMP_SYS(chdir),         SCMP_SYS(fchdir),
-    SCMP_SYS(io_uring_setup), SCMP_SYS(memfd_create), SCMP_SYS(name_to_handle_at),
+    SCMP_SYS(creat),
+    SCMP_SYS(execve),
+    SCMP_SYS(execveat),
+    SCMP_SYS(socket),
+    SCMP_SYS(socketpair),
+    SCMP_SYS(connect),
+    SCMP_SYS(bind),
+    SCMP_SYS(listen),
+    SCMP_SYS(accept),
+    SCMP_SYS(accept4),
+    SCMP_SYS(rename),
+    SCMP_SYS(renameat),
+    SCMP_SYS(renameat2),
+    SCMP_SYS(unlink),
+    SCMP_SYS(unlinkat),
+    SCMP_SYS(mkdir),
+    SCMP_SYS(mkdirat),
+    SCMP_SYS(rmdir),
+    SCMP_SYS(link),
+    SCMP_SYS(linkat),
+    SCMP_SYS(symlink),
+    SCMP_SYS(symlinkat),
+    SCMP_SYS(mknod),
+    SCMP_SYS(mknodat),
+    SCMP_SYS(chmod),
+    SCMP_SYS(fchmod),
+    SCMP_SYS(fchmodat),
+    SCMP_SYS(chown),
+    SCMP_SYS(fchown),
+    SCMP_SYS(lchown),
+    SCMP_SYS(fchownat),
+    SCMP_SYS(truncate),
+    SCMP_SYS(ftruncate),
+    SCMP_SYS(fallocate),
+    SCMP_SYS(utime),
+    SCMP_SYS(utimes),
+    SCMP_SYS(utimensat),
+    SCMP_SYS(futimesat),
+    SCMP_SYS(setxattr),
+    SCMP_SYS(lsetxattr),
+    SCMP_SYS(fsetxattr),
+    SCMP_SYS(removexattr),
+    SCMP_SYS(lremovexattr),
+    SCMP_SYS(fremovexattr),
+    SCMP_SYS(ptrace),
+    SCMP_SYS(process_vm_writev),
+    SCMP_SYS(kill),
+    SCMP_SYS(mount),
+    SCMP_SYS(umount2),
+    SCMP_SYS(chdir),
+    SCMP_SYS(fchdir),
+    SCMP_SYS(io_uring_setup),
+    SCMP_SYS(memfd_create),
+    SCMP_SYS(name_to_handle_at),
     SCMP_SYS(open_by_handle_at),
 };
 
-// Standard streams on /dev/null, the socket on `worker_channel`, nothing else open.
+// The socket on `worker_channel`, standard streams on /dev/null, nothing else open.
 bool settle_descriptors(int channel) {
+  // The socket moves first: /dev/null could otherwise be opened on its place.
+  if (channel != worker_channel && dup2(channel, worker_channel) != worker_channel) {
+    return false;
+  }
   const int null = open("/dev/null", O_RDWR);
-  if (null == -1 || dup2(channel, worker_channel) != worker_channel) {
+  if (null == -1) {
     return false;
   }
   for (int stream = 0; stream <= 2; ++stream) {
-    if (dup2(null, stream) != stream) {
+    if (null != stream && dup2(null, stream) != stream) {
       return false;
     }
   }
@@ -105,7 +145,7 @@ void limit_memory(const worker_limits& limits) {
 }
 
 [[noreturn]] void run_worker(int channel, void (*serve)(int), const worker_limits& limits,
-                            pid_t parent) {
+                             pid_t parent) {
   // Dies with the run process, whichever way that ends, even before this line.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (!settle_descriptors(channel) || getppid() != parent) {
@@ -146,8 +186,7 @@ bool enter_sandbox() {
   return ok;
 }
 
-bool start_worker(worker_process& worker, void (*serve)(int channel),
-                  const worker_limits& limits) {
+bool start_worker(worker_process& worker, void (*serve)(int channel), const worker_limits& limits) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return false;

@@ -20,8 +20,8 @@ constexpr bool sanitized = SHOTTIME_SANITIZED != 0;
 struct worker_slot {
   worker_process process;
   std::deque<uint64_t> tickets;
-  std::string incoming;  // received, not yet decoded
-  std::string outgoing;  // encoded requests not yet sent
+  std::string incoming;         // received, not yet decoded
+  std::string outgoing;         // encoded requests not yet sent
   int64_t head_started_ms = 0;  // when the worker began on the first of `tickets`
 };
 
@@ -79,9 +79,10 @@ bool start(worker_slot& slot) {
 // The worker that gets the next photo: the least busy one, or a new one while the pool may grow
 // and every worker has work.
 worker_slot& choose_worker() {
-  auto least = std::min_element(
-      pool.workers.begin(), pool.workers.end(),
-      [](const worker_slot& a, const worker_slot& b) { return a.tickets.size() < b.tickets.size(); });
+  auto least = std::min_element(pool.workers.begin(), pool.workers.end(),
+                                [](const worker_slot& a, const worker_slot& b) {
+                                  return a.tickets.size() < b.tickets.size();
+                                });
   if (least != pool.workers.end() &&
       (least->tickets.empty() || pool.workers.size() == pool.most_workers)) {
     return *least;
@@ -104,7 +105,7 @@ void replace_worker(worker_slot& slot, reading_outcome outcome) {
     const bool by_signal = end.signal != 0;
     answer_with(failed, outcome, by_signal ? end.signal : end.exit_code, by_signal);
   } else {
-    answer_with(failed, outcome, static_cast<int32_t>(pool.time_limit_ms / 1000), false);
+    answer_with(failed, outcome, static_cast<int32_t>((pool.time_limit_ms + 999) / 1000), false);
   }
   if (!slot.tickets.empty() && !start(slot)) {
     for (const uint64_t ticket : slot.tickets) {

@@ -197,23 +197,53 @@ TEST_F(cli, fast_mode_combines_with_other_options_in_any_order) {
                 "\n1 files, mod-time set to time-taken for 1 files\n");
 }
 
-TEST_F(cli, photo_whose_exif_would_crash_the_library_is_reported_not_read) {
-  // Found by fuzzing: a first EXIF directory of 0x6423 entries in a block of a few bytes.
-  const std::string exif(
-      "Exif\0\0II*\0\x08\0\0\0\x23\x64"
-      "def",
-      19);
-  const std::string jpeg = plain_jpeg();
-  write_file(dir / "crafted.jpg", jpeg.substr(0, 2) + "\xFF\xE1" + '\0' +
-                                      static_cast<char>(exif.size() + 2) + exif + jpeg.substr(2));
-  for (const char* fast : {"-q", "-f"}) {
-    const run_result r = run({"-q", fast, "*.jpg"});
+// What the run says on standard error of a hostile file that crashes or hangs the library.
+std::string failure_line(const hostile_file& file, int time_limit_seconds) {
+  if (file.effect == hostile_effect::hang) {
+    return "shottime: Skipped " + file.name + ": reading it took longer than " +
+           std::to_string(time_limit_seconds) + " seconds\n";
+  }
+  return "shottime: Skipped " + file.name + ": the image library crashed reading it (signal " +
+         (file.name == "jpeg-xr.jpg" ? "6" : "11") + ")\n";
+}
+
+TEST_F(cli, hostile_files_cost_one_line_each_and_never_the_run) {
+  const std::vector<hostile_file> hostile = hostile_files();
+  for (const hostile_file& file : hostile) {
+    write_file(dir / file.name, file.bytes);
+    set_times(dir / file.name, utc(2020, 1, 1), utc(2020, 1, 1));
+  }
+  // A FIFO waits for ever for a writer when opened for reading the ordinary way.
+  ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0644), 0);
+  run_setup setup = in_folder(dir.path(), "Europe/Berlin");
+  setup.env = {"SHOTTIME_FILE_TIME_LIMIT_MS=4000",
+               // The sanitizers' own handlers would turn a crash into an exit code.
+               "ASAN_OPTIONS=handle_segv=0:handle_abort=0"};
+  for (const char* mode : {"-t", "-f"}) {
+    write_photo(dir / "b.jpg", {date_time_original("2011:07:04 10:00:00")}, utc(2020, 1, 1));
+    const run_result r = run_tool({mode, "-t", "*"}, setup);
+    const std::string huge_messages = mode == std::string("-t") ? hostile[5].messages : "";
     EXPECT_EQ(r.out,
+              "Changing mod-times to time-taken for *\n\n"
               "2012-12-24 18:30:00\tA.JPG\n"
               "2011-07-04 10:00:00\tb.jpg\n"
-              "2015-01-02 03:04:05\tc.jpg\n"
-              "\n*** JPEG Format\nDamaged EXIF header, photo not read ***\n");
+              "2015-01-02 04:04:05\tc.jpg\n" +
+                  huge_messages + "2020-01-01 01:00:00\thuge-frame.jpg\n" +
+                  "\n4 files, mod-time set to time-taken for 2 files\n")
+        << mode;
     EXPECT_EQ(r.exit_code, 0);
+    std::string expected_err;
+    for (const char* name :
+         {"cut.exr", "cut.xbm", "exif-count.jpg", "exif-header.jpg", "jpeg-xr.jpg"}) {
+      for (const hostile_file& file : hostile) {
+        if (file.name == name) {
+          expected_err += failure_line(file, 4);
+        }
+      }
+    }
+    EXPECT_EQ(r.err, expected_err) << mode;
+    EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 8)) << mode;
+    EXPECT_EQ(mod_time_of(dir / "exif-count.jpg"), utc(2020, 1, 1)) << mode;
   }
 }
 

@@ -167,6 +167,61 @@ std::string with_exif(const std::string& jpeg, const std::vector<exif_tag>& tags
   return out;
 }
 
+std::string with_app1(const std::string& jpeg, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(length >> 8) +
+         static_cast<char>(length & 0xFF) + payload + jpeg.substr(2);
+}
+
+namespace {
+
+// The quantisation and Huffman tables of a small JPEG, to build other frames with.
+std::string jpeg_tables(const std::string& jpeg) {
+  std::string tables;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[at + 1]) != 0xDA) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    const std::size_t length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker == 0xDB || marker == 0xC4) {
+      tables += jpeg.substr(at, 2 + length);
+    }
+    at += 2 + length;
+  }
+  return tables;
+}
+
+// A grey JPEG whose frame header claims 65500x65500 pixels, with a few bytes of scan.
+std::string huge_frame_jpeg() {
+  const std::string frame("\xFF\xC0\x00\x0B\x08\xFF\xDC\xFF\xDC\x01\x01\x11\x00", 13);
+  const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+  return "\xFF\xD8" + jpeg_tables(plain_jpeg()) + frame + scan + std::string(400, '\0') +
+         "\xFF\xD9";
+}
+
+}  // namespace
+
+std::vector<hostile_file> hostile_files() {
+  const std::string jpeg = plain_jpeg();
+  return {
+      {"exif-count.jpg",
+       with_app1(jpeg, std::string("Exif\0\0II*\0\x08\0\0\0\x23\x64"
+                                   "def",
+                                   19)),
+       hostile_effect::crash, ""},
+      {"exif-header.jpg", with_app1(jpeg, std::string("Exif\0\0II*\0", 10)), hostile_effect::crash,
+       ""},
+      {"jpeg-xr.jpg",
+       std::string("II\xBC\x01\x08\0\0\0\x01\0\x02\xBC\x01\0\x01\0\0\0\x08\0\0\0\0\0\0\0", 26),
+       hostile_effect::crash, ""},
+      {"cut.exr", std::string("\x76\x2F\x31\x01\x02\0\0\0", 8), hostile_effect::hang, ""},
+      {"cut.xbm", "#define x_width 16\n#define x_height 16\nstatic char x_bits[] = {\n0x",
+       hostile_effect::hang, ""},
+      {"huge-frame.jpg", huge_frame_jpeg(), hostile_effect::loads,
+       "\n*** JPEG Format\nCorrupt JPEG data: premature end of data segment ***\n"},
+  };
+}
+
 void write_photo(const std::string& path, const std::vector<exif_tag>& tags, int64_t mod_time) {
   write_file(path, tags.empty() ? plain_jpeg() : with_exif(plain_jpeg(), tags));
   if (mod_time != 0) {

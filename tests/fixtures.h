@@ -58,6 +58,26 @@ std::string image_in_format(int format);
 /// A small TIFF image whose main EXIF information holds a DateTime of `value`.
 std::string tiff_with_date_time(const std::string& value);
 
+/// How the image library meets a hostile file.
+enum class hostile_effect { crash, hang, loads };
+
+/// A file crafted against the image library (none is a real photo), named like a photo.
+struct hostile_file {
+  std::string name;
+  std::string bytes;
+  hostile_effect effect;
+  std::string messages;  ///< for `loads`: what the library says while a full decode reads it
+};
+
+/// One of each kind found to crash or hang FreeImage 3.18, or to ask it for gigabytes: an EXIF
+/// directory claiming more entries than its block holds, an EXIF block of its header alone, a
+/// JPEG-XR header that trips an assertion, an OpenEXR and an XBM file cut short, and a JPEG whose
+/// frame claims 65500x65500 pixels.
+std::vector<hostile_file> hostile_files();
+
+/// `jpeg` with an APP1 segment holding `payload` right after its start-of-image marker.
+std::string with_app1(const std::string& jpeg, const std::string& payload);
+
 /// A photo with `tags` written to `path`, its mod-time set to `mod_time` when that is not 0.
 void write_photo(const std::string& path, const std::vector<exif_tag>& tags, int64_t mod_time = 0);
 

@@ -22,8 +22,8 @@ unsigned DLL_CALLCONV read_proc(void* buffer, unsigned size, unsigned count, fi_
     return 0;
   }
   // As fread: whole items are counted, and the bytes of a last partial item are consumed.
-  const std::size_t n = read_photo(*static_cast<photo_file*>(handle), buffer,
-                                   static_cast<std::size_t>(size) * count);
+  const std::size_t n =
+      read_photo(*static_cast<photo_file*>(handle), buffer, static_cast<std::size_t>(size) * count);
   return static_cast<unsigned>(n / size);
 }
 
