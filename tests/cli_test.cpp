@@ -4,10 +4,13 @@
 
 #include <FreeImage.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "timetaken/load.h"
+#include "timetaken/time_taken.h"
 
 namespace {
 
@@ -245,6 +248,82 @@ TEST_F(cli, hostile_files_cost_one_line_each_and_never_the_run) {
     EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 8)) << mode;
     EXPECT_EQ(mod_time_of(dir / "exif-count.jpg"), utc(2020, 1, 1)) << mode;
   }
+}
+
+// What a full decode of `path` says, the way the tool decoded every photo before it read them at a
+// smaller scale in workers: the library's messages, then the line, if the photo loads.
+std::string full_decode_transcript(const std::string& path, const std::string& name) {
+  library_messages.clear();
+  time_taken_text[0] = '\0';
+  time_taken_found = 0;
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) {
+    format = FreeImage_GetFIFFromFilename(path.c_str());
+  }
+  FIBITMAP* image = FreeImage_Load(format, path.c_str(), 0);
+  std::string transcript = library_messages;
+  if (image != nullptr) {
+    read_time_taken(image);
+    FreeImage_Unload(image);
+    transcript += std::string(time_taken_text[0] != '\0' ? time_taken_text : "2020-01-01 00:00:00") +
+                  "\t" + name + "\n";
+  }
+  return transcript;
+}
+
+TEST_F(cli, damaged_photos_say_what_a_full_decode_says) {
+  FreeImage_SetOutputMessage(report_library_message);
+  temp_dir damaged;
+  std::mt19937 random(7);
+  const std::pair<const char*, int> kinds[] = {
+      {"baseline", 0}, {"progressive", JPEG_PROGRESSIVE}, {"full-chroma", JPEG_SUBSAMPLING_444}};
+  std::string expected;
+  int count = 0;
+  for (const auto& [kind, flags] : kinds) {
+    const std::string photo =
+        with_exif(noisy_jpeg(200, 150, flags), {date_time_original("2022:05:01 12:00:00")});
+    std::vector<std::string> variants;
+    for (const std::size_t size : {photo.size() / 4, photo.size() / 2, photo.size() - 2}) {
+      variants.push_back(photo.substr(0, size));  // cut short
+    }
+    for (int i = 0; i < 6; ++i) {
+      std::string flipped = photo;  // bytes changed in the image data
+      for (int j = 0; j < 1 + i % 3; ++j) {
+        flipped[photo.size() / 3 + random() % (photo.size() * 2 / 3 - 2)] =
+            static_cast<char>(random());
+      }
+      variants.push_back(flipped);
+    }
+    for (int i = 0; i < 4; ++i) {
+      std::string tables = photo;  // a byte changed in the header: tables, frame, scan header
+      const std::size_t at = photo.find("\xFF\xC4") + 5 + random() % 40;
+      tables[at] = static_cast<char>(random());
+      variants.push_back(tables);
+    }
+    for (const std::string& bytes : variants) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%03d-%s.jpg", count++, kind);
+      write_file(damaged / name, bytes);
+      set_times(damaged / name, utc(2020, 1, 1), utc(2020, 1, 1));
+      expected += full_decode_transcript(damaged / name, name);
+    }
+  }
+  const run_result r = run_tool({"-q", "*"}, in_folder(damaged.path()));
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(cli, file_asking_for_gigabytes_gets_the_library_allocation_message) {
+  if (SHOTTIME_SANITIZED != 0) {
+    GTEST_SKIP() << "the sanitizers' builds run their workers without an address-space limit";
+  }
+  // 20000 x 20000 pixels of 16-bit RGBA: 3.2 GB, which a worker may not have.
+  write_file(dir / "big.png", png_claiming(20000, 20000));
+  const run_result r = run({"-q", "big.png"});
+  EXPECT_EQ(r.out,
+            "\n*** PNG Format\nDIB allocation failed, maybe caused by an invalid image size or by a "
+            "lack of memory ***\n");
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(cli, tiff_photo_leaves_standard_error_empty) {

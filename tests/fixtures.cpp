@@ -86,7 +86,7 @@ std::string plain_jpeg(int width, int height) {
   return bytes;
 }
 
-std::string noisy_jpeg(int width, int height) {
+std::string noisy_jpeg(int width, int height, int flags) {
   FIBITMAP* image = FreeImage_Allocate(width, height, 24);
   unsigned seed = 1;
   for (int y = 0; y < height; ++y) {
@@ -96,7 +96,7 @@ std::string noisy_jpeg(int width, int height) {
       line[x] = static_cast<BYTE>(seed >> 16);
     }
   }
-  std::string bytes = encode(image, FIF_JPEG, JPEG_QUALITYNORMAL);
+  std::string bytes = encode(image, FIF_JPEG, JPEG_QUALITYNORMAL | flags);
   FreeImage_Unload(image);
   return bytes;
 }
@@ -200,6 +200,31 @@ std::string huge_frame_jpeg() {
 }
 
 }  // namespace
+
+std::string png_claiming(uint32_t width, uint32_t height) {
+  std::string png = image_in_format(FIF_PNG);
+  // The header chunk: its length and type at 8, its 13 bytes of data at 16, their CRC at 29.
+  std::string data;
+  for (const uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      data += static_cast<char>((value >> shift) & 0xFF);
+    }
+  }
+  data += std::string("\x10\x06\0\0\0", 5);  // 16 bits, RGBA, the usual methods
+  png.replace(16, 13, data);
+  uint32_t crc = 0xFFFFFFFF;  // the PNG chunk CRC, over the type and the data
+  for (const char c : png.substr(12, 17)) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
+    }
+  }
+  crc ^= 0xFFFFFFFF;
+  for (int i = 0; i < 4; ++i) {
+    png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  }
+  return png;
+}
 
 std::vector<hostile_file> hostile_files() {
   const std::string jpeg = plain_jpeg();

@@ -45,8 +45,9 @@ std::string encode(FIBITMAP* image, int format, int flags);
 /// A small, valid JPEG without metadata.
 std::string plain_jpeg(int width = 16, int height = 16);
 
-/// A JPEG of random pixels, whose image data is most of the file, as in a camera photo.
-std::string noisy_jpeg(int width, int height);
+/// A JPEG of random pixels, whose image data is most of the file, as in a camera photo, saved
+/// with FreeImage's JPEG `flags` (progressive, subsampling...).
+std::string noisy_jpeg(int width, int height, int flags = 0);
 
 /// `jpeg` with an EXIF block holding exactly `tags`, values as given (not checked against the
 /// EXIF standard).
@@ -74,6 +75,9 @@ struct hostile_file {
 /// JPEG-XR header that trips an assertion, an OpenEXR and an XBM file cut short, and a JPEG whose
 /// frame claims 65500x65500 pixels.
 std::vector<hostile_file> hostile_files();
+
+/// A PNG whose header claims `width` x `height` pixels of 16-bit RGBA, with the data of a tiny one.
+std::string png_claiming(uint32_t width, uint32_t height);
 
 /// `jpeg` with an APP1 segment holding `payload` right after its start-of-image marker.
 std::string with_app1(const std::string& jpeg, const std::string& payload);
