@@ -49,7 +49,7 @@ bool wait_for_channels(const int* channels, std::size_t count, int timeout_ms, b
 /// Milliseconds on a clock that only moves forward.
 int64_t monotonic_ms();
 
-/// How many processors are online, at least 1.
+/// How many online processors this process may run on, at least 1.
 unsigned online_processors();
 
 /// Installs, in the calling process, the system-call filter that workers run under. Returns

@@ -151,7 +151,11 @@ void limit_memory(const worker_limits& limits) {
   if (!settle_descriptors(channel) || getppid() != parent) {
     _exit(1);
   }
-  signal(SIGPIPE, SIG_DFL);
+  // A fault ends the worker by its signal, which the run process reports, even in a build whose
+  // sanitizers would catch it and exit instead.
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) {
+    signal(fault, SIG_DFL);
+  }
   limit_memory(limits);
   if (!enter_sandbox()) {
     _exit(1);
@@ -272,6 +276,12 @@ int64_t monotonic_ms() {
 }
 
 unsigned online_processors() {
+  // The processors this process may run on: a run confined with taskset gets that many workers.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
   const long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }

@@ -211,7 +211,12 @@ std::string failure_line(const hostile_file& file, int time_limit_seconds) {
 }
 
 TEST_F(cli, hostile_files_cost_one_line_each_and_never_the_run) {
-  const std::vector<hostile_file> hostile = hostile_files();
+  std::vector<hostile_file> hostile = hostile_files();
+  if (SHOTTIME_SANITIZED != 0) {
+    // Its overrun reads just past a buffer: under the sanitizers' allocator the bytes there are
+    // mapped and the library reads garbage without faulting.
+    std::erase_if(hostile, [](const hostile_file& file) { return file.name == "exif-header.jpg"; });
+  }
   for (const hostile_file& file : hostile) {
     write_file(dir / file.name, file.bytes);
     set_times(dir / file.name, utc(2020, 1, 1), utc(2020, 1, 1));
@@ -225,7 +230,7 @@ TEST_F(cli, hostile_files_cost_one_line_each_and_never_the_run) {
   for (const char* mode : {"-t", "-f"}) {
     write_photo(dir / "b.jpg", {date_time_original("2011:07:04 10:00:00")}, utc(2020, 1, 1));
     const run_result r = run_tool({mode, "-t", "*"}, setup);
-    const std::string huge_messages = mode == std::string("-t") ? hostile[5].messages : "";
+    const std::string huge_messages = mode == std::string("-t") ? hostile.back().messages : "";
     EXPECT_EQ(r.out,
               "Changing mod-times to time-taken for *\n\n"
               "2012-12-24 18:30:00\tA.JPG\n"
@@ -265,8 +270,9 @@ std::string full_decode_transcript(const std::string& path, const std::string& n
   if (image != nullptr) {
     read_time_taken(image);
     FreeImage_Unload(image);
-    transcript += std::string(time_taken_text[0] != '\0' ? time_taken_text : "2020-01-01 00:00:00") +
-                  "\t" + name + "\n";
+    transcript +=
+        std::string(time_taken_text[0] != '\0' ? time_taken_text : "2020-01-01 00:00:00") + "\t" +
+        name + "\n";
   }
   return transcript;
 }
@@ -320,9 +326,10 @@ TEST_F(cli, file_asking_for_gigabytes_gets_the_library_allocation_message) {
   // 20000 x 20000 pixels of 16-bit RGBA: 3.2 GB, which a worker may not have.
   write_file(dir / "big.png", png_claiming(20000, 20000));
   const run_result r = run({"-q", "big.png"});
-  EXPECT_EQ(r.out,
-            "\n*** PNG Format\nDIB allocation failed, maybe caused by an invalid image size or by a "
-            "lack of memory ***\n");
+  EXPECT_EQ(
+      r.out,
+      "\n*** PNG Format\nDIB allocation failed, maybe caused by an invalid image size or by a "
+      "lack of memory ***\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
