@@ -11,6 +11,7 @@ struct photo_file {
   int64_t position = 0;  ///< where the next read starts, as a stream's position would be
   int64_t window_start = 0;
   std::size_t window_length = 0;
+  std::size_t next_fill = 0;  ///< how much the next refill reads: small first, then more
   unsigned char window[64 * 1024];
 };
 

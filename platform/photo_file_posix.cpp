@@ -9,6 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// A header-only load reads a few kilobytes of a photo of megabytes: the window starts at a page
+// and doubles with each refill, so reading the headers copies little and reading the whole file
+// takes few calls.
+constexpr std::size_t first_fill = 4096;
+
+}  // namespace
+
 open_result open_photo(const char* path, photo_file& file) {
   file.descriptor = -1;
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -27,6 +36,7 @@ open_result open_photo(const char* path, photo_file& file) {
   file.position = 0;
   file.window_start = 0;
   file.window_length = 0;
+  file.next_fill = first_fill;
   return open_result::opened;
 }
 
@@ -73,14 +83,15 @@ std::size_t read_photo(photo_file& file, void* out, std::size_t length) {
   auto* bytes = static_cast<unsigned char*>(out);
   std::size_t done = take_from_window(file, bytes, length);
   while (done < length) {
-    if (length - done >= sizeof file.window) {
+    if (length - done >= file.next_fill) {
       // A large read goes straight to its destination, not through the window.
       const std::size_t n = read_at(file.descriptor, bytes + done, length - done, file.position);
       file.position += static_cast<int64_t>(n);
       return done + n;
     }
     file.window_start = file.position;
-    file.window_length = read_at(file.descriptor, file.window, sizeof file.window, file.position);
+    file.window_length = read_at(file.descriptor, file.window, file.next_fill, file.position);
+    file.next_fill = std::min(sizeof file.window, 2 * file.next_fill);
     const std::size_t n = take_from_window(file, bytes + done, length - done);
     if (n == 0) {
       break;

@@ -35,6 +35,10 @@ bool start_worker(worker_process& worker, void (*serve)(int channel), const work
 /// reached its end has already ended, and keeps its own signal or exit code).
 worker_end stop_worker(worker_process& worker);
 
+/// Ends `worker` at once without waiting for it to be gone, for the end of a run: the system
+/// reaps it once the run process has exited, so the run does not wait for its teardown.
+void abandon_worker(worker_process& worker);
+
 /// Sends all `length` bytes on `channel`; false when the other end is gone.
 bool send_all(int channel, const void* bytes, std::size_t length);
 

@@ -228,6 +228,18 @@ worker_end stop_worker(worker_process& worker) {
   return end;
 }
 
+void abandon_worker(worker_process& worker) {
+  if (worker.channel != -1) {
+    close(worker.channel);
+  }
+  if (worker.pid > 0) {
+    kill(worker.pid, SIGKILL);
+    int status = 0;
+    waitpid(worker.pid, &status, WNOHANG);  // reaped here only if it is already gone
+  }
+  worker = worker_process{};
+}
+
 bool send_all(int channel, const void* bytes, std::size_t length) {
   const auto* next = static_cast<const char*>(bytes);
   while (length > 0) {

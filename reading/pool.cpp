@@ -1,6 +1,7 @@
 #include "reading/pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -16,7 +17,7 @@ namespace {
 // every worker at birth.
 constexpr bool sanitized = SHOTTIME_SANITIZED != 0;
 
-// One worker and the photos it was asked for, oldest first.
+// One worker and the photos handed to it, oldest first.
 struct worker_slot {
   worker_process process;
   std::deque<uint64_t> tickets;
@@ -24,6 +25,9 @@ struct worker_slot {
   std::string outgoing;         // encoded requests not yet sent
   int64_t head_started_ms = 0;  // when the worker began on the first of `tickets`
 };
+
+// The growth time while no work waits.
+constexpr int64_t no_growth = INT64_MAX;
 
 // A photo handed over, and its answer once it came.
 struct pending_photo {
@@ -38,6 +42,8 @@ struct pool_state {
   int64_t time_limit_ms = int64_t{file_time_limit_seconds} * 1000;
   std::deque<pending_photo> pending;  // pending[i] has ticket first_ticket + i
   uint64_t first_ticket = 0;
+  std::deque<uint64_t> waiting;       // handed over, given to no worker yet, oldest first
+  int64_t growth_due_ms = no_growth;  // when another worker may start, while work waits
 };
 
 // The pool of the run.
@@ -62,6 +68,14 @@ void answer_with(uint64_t ticket, reading_outcome outcome, int32_t detail, bool 
   photo.answered = true;
 }
 
+void give_up_on(std::deque<uint64_t>& tickets) {
+  for (const uint64_t ticket : tickets) {
+    answer_with(ticket, reading_outcome::not_started, 0, false);
+  }
+  tickets.clear();
+}
+
+// Starts the slot's worker and queues its tickets for it.
 bool start(worker_slot& slot) {
   const worker_limits limits{sanitized ? 0 : worker_address_space};
   slot.incoming.clear();
@@ -76,19 +90,41 @@ bool start(worker_slot& slot) {
   return true;
 }
 
-// The worker that gets the next photo: the least busy one, or a new one while the pool may grow
-// and every worker has work.
-worker_slot& choose_worker() {
-  auto least = std::min_element(pool.workers.begin(), pool.workers.end(),
-                                [](const worker_slot& a, const worker_slot& b) {
-                                  return a.tickets.size() < b.tickets.size();
-                                });
-  if (least != pool.workers.end() &&
-      (least->tickets.empty() || pool.workers.size() == pool.most_workers)) {
-    return *least;
+// Gives waiting photos to workers with room, oldest first, starting another worker when work has
+// waited long enough and every worker is full.
+void dispatch() {
+  const int64_t now = monotonic_ms();
+  for (std::size_t i = 0; i <= pool.workers.size() && !pool.waiting.empty(); ++i) {
+    if (i == pool.workers.size()) {
+      const bool first = pool.workers.empty();
+      if (!first && (pool.workers.size() == pool.most_workers || now < pool.growth_due_ms)) {
+        break;
+      }
+      pool.workers.emplace_back();
+      pool.growth_due_ms = now + worker_growth_delay_ms;
+    }
+    worker_slot& slot = pool.workers[i];
+    if (slot.tickets.empty()) {
+      slot.head_started_ms = now;
+    }
+    while (slot.tickets.size() < photos_per_worker && !pool.waiting.empty()) {
+      slot.tickets.push_back(pool.waiting.front());
+      pool.waiting.pop_front();
+      if (slot.process.channel != -1) {
+        encode_request(photo_of(slot.tickets.back()).request, slot.outgoing);
+      }
+    }
   }
-  pool.workers.emplace_back();
-  return pool.workers.back();
+  if (pool.waiting.empty()) {
+    pool.growth_due_ms = no_growth;
+  }
+}
+
+// Work was added to `waiting`: another worker may start once it has waited long enough.
+void note_waiting_work() {
+  if (pool.growth_due_ms == no_growth) {
+    pool.growth_due_ms = monotonic_ms() + worker_growth_delay_ms;
+  }
 }
 
 // Replaces a worker that failed on its current photo: that photo gets `outcome`, the ones queued
@@ -107,12 +143,15 @@ void replace_worker(worker_slot& slot, reading_outcome outcome) {
   } else {
     answer_with(failed, outcome, static_cast<int32_t>((pool.time_limit_ms + 999) / 1000), false);
   }
-  if (!slot.tickets.empty() && !start(slot)) {
-    for (const uint64_t ticket : slot.tickets) {
-      answer_with(ticket, reading_outcome::not_started, 0, false);
-    }
+  // The photos behind it never reached the library: they go first to whichever worker is free,
+  // a new one in this slot included.
+  if (!slot.tickets.empty()) {
+    pool.waiting.insert(pool.waiting.begin(), slot.tickets.begin(), slot.tickets.end());
     slot.tickets.clear();
+    note_waiting_work();
   }
+  slot.incoming.clear();
+  slot.outgoing.clear();
 }
 
 void take_answers(worker_slot& slot) {
@@ -155,16 +194,12 @@ void receive(worker_slot& slot) {
 }
 
 void send_requests() {
+  dispatch();
   for (worker_slot& slot : pool.workers) {
-    if (slot.outgoing.empty()) {
-      continue;
+    if (slot.process.channel == -1 && !slot.tickets.empty() && !start(slot)) {
+      give_up_on(slot.tickets);
     }
-    if (slot.process.channel == -1 && !start(slot)) {
-      for (const uint64_t ticket : slot.tickets) {
-        answer_with(ticket, reading_outcome::not_started, 0, false);
-      }
-      slot.tickets.clear();
-      slot.outgoing.clear();
+    if (slot.outgoing.empty()) {
       continue;
     }
     const bool sent = send_all(slot.process.channel, slot.outgoing.data(), slot.outgoing.size());
@@ -188,6 +223,10 @@ void wait_for_workers() {
       const int64_t left = std::max<int64_t>(0, slot.head_started_ms + pool.time_limit_ms - now);
       wait_ms = wait_ms == -1 ? left : std::min(wait_ms, left);
     }
+  }
+  if (!pool.waiting.empty() && pool.workers.size() < pool.most_workers) {
+    const int64_t growth = std::max<int64_t>(0, pool.growth_due_ms - now);
+    wait_ms = wait_ms == -1 ? growth : std::min(wait_ms, growth);
   }
   if (busy.empty()) {
     return;
@@ -217,14 +256,9 @@ std::size_t pool_window() {
 }
 
 void submit_photo(const char* path, int flags) {
-  const uint64_t ticket = pool.first_ticket + pool.pending.size();
+  note_waiting_work();
+  pool.waiting.push_back(pool.first_ticket + pool.pending.size());
   pool.pending.push_back(pending_photo{photo_request{flags, path}, photo_answer{}, false});
-  worker_slot& slot = choose_worker();
-  if (slot.tickets.empty()) {
-    slot.head_started_ms = monotonic_ms();
-  }
-  slot.tickets.push_back(ticket);
-  encode_request(photo_of(ticket).request, slot.outgoing);
 }
 
 void await_answer(photo_answer& answer) {
@@ -241,7 +275,7 @@ void await_answer(photo_answer& answer) {
 
 void close_pool() {
   for (worker_slot& slot : pool.workers) {
-    stop_worker(slot.process);
+    abandon_worker(slot.process);
   }
   pool = pool_state{};
 }

@@ -15,12 +15,21 @@ inline constexpr int file_time_limit_seconds = 30;
 /// for tens of gigabytes gets the library's allocation message instead of the machine's memory.
 inline constexpr std::size_t worker_address_space = std::size_t{2} << 30;
 
-/// Photos handed to one worker ahead of the one it is reading: enough to keep it busy between
-/// two turns of the run process, few enough that a crash re-queues little.
+/// Photos a worker holds at once, the one it reads included: enough to keep it busy between two
+/// turns of the run process, few enough that the others are not left idle behind a slow one.
+inline constexpr std::size_t photos_per_worker = 8;
+
+/// Photos that may wait for their answers, per worker the pool may have.
 inline constexpr std::size_t photos_ahead_per_worker = 16;
 
-/// Opens the pool: one worker per online processor, each started when first needed. A test may
-/// set SHOTTIME_FILE_TIME_LIMIT_MS in the environment to shorten the time limit.
+/// How long work must have been waiting before the pool starts another worker. A run of a few
+/// small photos is done by the first worker before a second would have started; a longer run
+/// gets every worker a few milliseconds in.
+inline constexpr int64_t worker_growth_delay_ms = 3;
+
+/// Opens the pool: up to one worker per processor this process may run on, the first started
+/// with the first photo and each further one when work has waited `worker_growth_delay_ms`. A
+/// test may set SHOTTIME_FILE_TIME_LIMIT_MS in the environment to shorten the time limit.
 void open_pool();
 
 /// How many photos may wait for their answers at once.
@@ -36,5 +45,5 @@ void submit_photo(const char* path, int flags);
 /// go to the new worker.
 void await_answer(photo_answer& answer);
 
-/// Ends every worker.
+/// Ends every worker, without waiting for their teardown.
 void close_pool();
