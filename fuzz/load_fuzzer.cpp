@@ -1,19 +1,40 @@
-// Feeds arbitrary bytes, as a file named like a photo, through what a worker does with every file
-// it is given: the loading, the EXIF scan and the encoding of its answer, which the run process's
-// decoder must take back unchanged.
+// Feeds arbitrary bytes, as a file named like a photo, through what the tool does with every file:
+// a worker loads it, scans its EXIF and answers; the run process checks and decodes the answer.
+// FreeImage's own crashes and hangs on hostile files are contained by the worker, as in the tool,
+// and are not failures here. What is: a worker stopped by the sanitizers (an error in this
+// project's code inside the worker ends it with an exit code, never a signal), an answer that
+// breaks the protocol, or an answer that is not a time text the scan could have produced.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "reading/worker.h"
+#include "reading/pool.h"
 #include "timetaken/load.h"
+#include "timetaken/time_taken.h"
 
 namespace {
 
 std::string input_path;
+
+bool acceptable(const photo_answer& answer) {
+  switch (answer.outcome) {
+    case reading_outcome::read:
+      return answer.loaded || (answer.time_taken_found == 0 && answer.time_taken_text[0] == '\0');
+    case reading_outcome::crashed:
+      return answer.crashed_by_signal;
+    case reading_outcome::timed_out:
+    case reading_outcome::out_of_memory:
+      return true;
+    case reading_outcome::garbled:
+    case reading_outcome::not_started:
+      return false;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -25,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   input_path = std::string(folder) + "/input.jpg";
+  open_pool();
   return 0;
 }
 
@@ -34,15 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   for (int flags : {0, FIF_LOAD_NOPIXELS}) {
+    submit_photo(input_path.c_str(), flags);
     photo_answer answer;
-    read_photo_answer(input_path.c_str(), flags, answer);
-    std::string encoded;
-    encode_answer(answer, encoded);
-    photo_answer decoded_answer;
-    std::size_t used = 0;
-    if (decode_answer(encoded, decoded_answer, used) != decoded::complete ||
-        used != encoded.size() || decoded_answer.messages != answer.messages ||
-        std::string(decoded_answer.time_taken_text) != answer.time_taken_text) {
+    await_answer(answer);
+    if (!acceptable(answer)) {
+      std::fprintf(stderr, "unacceptable answer: outcome %d, detail %d\n",
+                   static_cast<int>(answer.outcome), answer.detail);
       std::abort();
     }
   }
