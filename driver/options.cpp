@@ -5,7 +5,11 @@
 run_options options;
 
 bool is_option(const char* argument) {
-  return argument[0] == '-' || argument[0] == '/';
+  if (argument[0] == '/') {
+    // On Linux "/home/me/*.jpg" is a path; only the short forms stay options.
+    return argument[1] == '\0' || argument[2] == '\0';
+  }
+  return argument[0] == '-';
 }
 
 bool set_option(char letter) {

@@ -17,7 +17,9 @@ extern run_options options;
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;
 
-/// Whether `argument` is an option: it begins with "-" or "/".
+/// Whether `argument` is an option: it begins with "-", or it begins with "/" and is at most two
+/// characters long ("/t", "/"). A longer argument that begins with "/" is an absolute path, and so
+/// the pattern.
 bool is_option(const char* argument);
 
 /// Sets the flag that the option letter `letter` (an option's second character) names. Returns

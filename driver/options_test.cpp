@@ -29,13 +29,19 @@ TEST(set_option, knows_three_lower_case_letters) {
   reset_run_state();
 }
 
-TEST(is_option, begins_with_dash_or_slash) {
-  EXPECT_TRUE(is_option("-t"));
-  EXPECT_TRUE(is_option("/t"));
-  EXPECT_TRUE(is_option("/home/me/x.jpg"));
-  EXPECT_FALSE(is_option("*.jpg"));
-  EXPECT_FALSE(is_option(""));
-  EXPECT_FALSE(is_option("./-x.jpg"));
+TEST(is_option, begins_with_dash_or_is_a_short_slash_form) {
+  struct option_case {
+    const char* argument;
+    bool option;
+  };
+  for (const option_case& c :
+       {option_case{"-t", true}, option_case{"-", true}, option_case{"-long", true},
+        option_case{"/t", true}, option_case{"/x", true}, option_case{"/", true},
+        option_case{"/home/me/x.jpg", false}, option_case{"/tq", false},
+        option_case{"/t/*.jpg", false}, option_case{"*.jpg", false}, option_case{"", false},
+        option_case{"./-x.jpg", false}}) {
+    EXPECT_EQ(is_option(c.argument), c.option) << c.argument;
+  }
 }
 
 }  // namespace

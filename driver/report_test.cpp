@@ -49,7 +49,7 @@ TEST(format_mod_time, renders_local_time_or_the_unknown_form) {
   }
 }
 
-bool refuse(const char*, int32_t, int32_t) {
+bool refuse(int, int32_t, int32_t) {
   return false;
 }
 

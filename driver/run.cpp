@@ -9,6 +9,7 @@
 #include "driver/options.h"
 #include "driver/report.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/memory.h"
 #include "reading/pool.h"
 #include "selection/chooser.h"
@@ -26,6 +27,14 @@ parse_result parse_arguments(int argc, char** argv, const char*& pattern) {
   for (int i = 1; i < argc; ++i) {
     if (!is_option(argv[i])) {
       pattern = argv[i];  // later arguments, options included, are ignored
+      if (i + 1 < argc) {
+        // Most often the shell expanded an unquoted pattern: only the first photo would be seen.
+        std::fprintf(stderr,
+                     "shottime: %d argument%s after the pattern %s ignored; quote the pattern "
+                     "('*.jpg') so that shottime expands it\n",
+                     argc - i - 1, argc - i - 1 == 1 ? "" : "s",
+                     argc - i - 1 == 1 ? "was" : "were");
+      }
       return parse_result::pattern;
     }
     if (!set_option(argv[i][1])) {
@@ -134,6 +143,7 @@ void reset_run_state() {
 }
 
 int run(int argc, char** argv) {
+  ensure_standard_streams();
   FreeImage_SetOutputMessage(report_library_message);
   silence_library_chatter();
   init_time_zone();

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <ctime>
 
-/// Loads the time-zone data: from TZ when it holds a value, else the system's setting.
+/// Loads the time-zone data: from TZ when it holds a value, else (TZ unset or empty) the system's
+/// setting.
 void init_time_zone();
 
 /// Renders `t` (seconds since 1970 UTC) as local wall-clock time into `out`. Returns false, for a

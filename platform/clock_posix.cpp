@@ -1,9 +1,15 @@
 #include "platform/clock.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 void init_time_zone() {
+  // glibc reads an empty TZ as UTC; the tool's rule is "the system's zone unless TZ names one".
+  const char* zone = std::getenv("TZ");
+  if (zone != nullptr && zone[0] == '\0') {
+    unsetenv("TZ");
+  }
   tzset();
 }
 

@@ -10,3 +10,8 @@ bool read_console_line(char* dest, std::size_t capacity);
 /// Waits until the user has read the output: prints "Press Enter to continue . . . " and reads one
 /// line. End of input returns at once, so a run with no input never hangs.
 void wait_for_user();
+
+/// Opens /dev/null on any of standard input, output and error that the tool was started without,
+/// so that no file the run opens later can take their place: buffered output meant for the
+/// terminal would otherwise be written into a photo.
+void ensure_standard_streams();

@@ -1,5 +1,9 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 bool read_console_line(char* dest, std::size_t capacity) {
@@ -24,4 +28,16 @@ void wait_for_user() {
   char ignored[2];
   read_console_line(ignored, sizeof ignored);
   std::fputs("\n", stdout);
+}
+
+void ensure_standard_streams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+      // The lowest free descriptor is the missing stream itself.
+      const int null = open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+      if (null != -1 && null != stream) {
+        close(null);
+      }
+    }
+  }
 }

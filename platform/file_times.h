@@ -2,12 +2,22 @@
 
 #include <cstdint>
 
-/// Sets the last-access and last-write times of the file at `path` (seconds since 1970 UTC),
-/// leaving its contents and creation time alone. The file is opened for reading and writing to do
-/// so, so a file the user may not write is refused. Returns false, changing nothing, when the file
-/// cannot be opened so, when either time cannot be rendered as local time (-1 above all), or when
-/// the setting fails.
-bool set_file_times_posix(const char* path, int32_t access_time, int32_t write_time);
+/// Opens the file at `path` so that its times can be set: for reading and writing, so that a file
+/// the user may not write is refused, and without blocking. Returns the descriptor, or -1 when it
+/// cannot be opened so or is no regular file.
+int open_to_set_times(const char* path);
+
+/// Sets the last-access and last-write times of the open file (seconds since 1970 UTC), leaving its
+/// contents and creation time alone. Returns false, changing nothing, when either time cannot be
+/// rendered as local time (-1 above all) or the setting fails.
+bool set_file_times_posix(int descriptor, int32_t access_time, int32_t write_time);
 
 /// The setter the tool calls; tests point it elsewhere to make a setting fail.
-extern bool (*set_file_times)(const char* path, int32_t access_time, int32_t write_time);
+extern bool (*set_file_times)(int descriptor, int32_t access_time, int32_t write_time);
+
+/// The open file's last-write time in seconds since 1970 UTC, as the file system now holds it;
+/// -1 when it cannot be read.
+int64_t file_write_time(int descriptor);
+
+/// Closes a descriptor from `open_to_set_times`.
+void close_timed_file(int descriptor);

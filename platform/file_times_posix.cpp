@@ -6,19 +6,35 @@
 
 #include "platform/clock.h"
 
-bool (*set_file_times)(const char*, int32_t, int32_t) = set_file_times_posix;
+bool (*set_file_times)(int, int32_t, int32_t) = set_file_times_posix;
 
-bool set_file_times_posix(const char* path, int32_t access_time, int32_t write_time) {
+int open_to_set_times(const char* path) {
+  const int descriptor = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+bool set_file_times_posix(int descriptor, int32_t access_time, int32_t write_time) {
   std::tm unused{};
   if (!local_time(access_time, unused) || !local_time(write_time, unused)) {
     return false;  // never set a file to 1969-12-31 for a time that failed to convert
   }
-  const int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    return false;
-  }
   const struct timespec times[2] = {{access_time, 0}, {write_time, 0}};
-  const bool ok = futimens(fd, times) == 0;
-  close(fd);
-  return ok;
+  return futimens(descriptor, times) == 0;
+}
+
+int64_t file_write_time(int descriptor) {
+  struct stat st {};
+  return fstat(descriptor, &st) == 0 ? static_cast<int64_t>(st.st_mtim.tv_sec) : -1;
+}
+
+void close_timed_file(int descriptor) {
+  close(descriptor);
 }

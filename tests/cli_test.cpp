@@ -74,7 +74,7 @@ TEST_P(usage_cases, prints_usage_and_exits_zero_without_searching) {
 INSTANTIATE_TEST_SUITE_P(options, usage_cases,
                          ::testing::Values(usage_case{{"-L", "*.jpg"}}, usage_case{{"-x", "*.jpg"}},
                                            usage_case{{"-", "*.jpg"}}, usage_case{{"/", "*.jpg"}},
-                                           usage_case{{"/photos/x.jpg"}},
+                                           usage_case{{"/x", "*.jpg"}},
                                            usage_case{{"-t", "-Q", "*.jpg"}},
                                            usage_case{{"-q", "-?"}}),
                          [](const ::testing::TestParamInfo<usage_case>& info) {
@@ -120,10 +120,39 @@ TEST_F(cli, only_second_character_of_an_option_counts) {
             "\n1 files, time-taken available for 1 files\n");
 }
 
-TEST_F(cli, arguments_after_the_pattern_are_ignored) {
+TEST_F(cli, arguments_after_the_pattern_are_ignored_but_not_silently) {
   const run_result r = run({"-q", "b.jpg", "-t", "A.JPG", "-x"});
   EXPECT_EQ(r.out, "2011-07-04 10:00:00\tb.jpg\n");
+  EXPECT_EQ(r.err,
+            "shottime: 3 arguments after the pattern were ignored; quote the pattern ('*.jpg') so "
+            "that shottime expands it\n");
   EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2020, 1, 1));  // -t after the pattern: no touch
+  // What the shell makes of an unquoted *.jpg.
+  const run_result expanded = run({"-q", "A.JPG", "b.jpg"});
+  EXPECT_EQ(expanded.out, "2012-12-24 18:30:00\tA.JPG\n");
+  EXPECT_EQ(expanded.err,
+            "shottime: 1 argument after the pattern was ignored; quote the pattern ('*.jpg') so "
+            "that shottime expands it\n");
+  EXPECT_EQ(run({"-q", "b.jpg"}).err, "");
+}
+
+TEST_F(cli, absolute_paths_are_patterns_and_short_slash_forms_options) {
+  const run_result listed = run({"-l", "-q", dir / "*.jpg"});
+  EXPECT_EQ(listed.out, "2012-12-24 18:30:00\t" + (dir / "A.JPG") + "\n" + "2011-07-04 10:00:00\t" +
+                            (dir / "b.jpg") + "\n" + "2015-01-02 03:04:05\t" + (dir / "c.jpg") +
+                            "\n");
+  EXPECT_EQ(listed.exit_code, 0);
+  // A path that begins with "/t" touches nothing: it is a path, not the option.
+  mkdir((dir / "t").c_str(), 0755);
+  write_photo(dir / "t/p.jpg", {date_time_original("2011:07:04 10:00:00")}, utc(2020, 1, 1));
+  const run_result path = run({dir / "t/p.jpg"});
+  EXPECT_EQ(path.out, "Displaying time-taken for " + (dir / "t/p.jpg") +
+                          "\n\n2011-07-04 10:00:00\tp.jpg\n"
+                          "\n1 files, time-taken available for 1 files\n");
+  EXPECT_EQ(mod_time_of(dir / "t/p.jpg"), utc(2020, 1, 1));
+  EXPECT_EQ(run({"/tq", "-q", "b.jpg"}).out, "No /tq files found\n");
+  EXPECT_EQ(run({"/t", "/q", "b.jpg"}).out, "2011-07-04 10:00:00\tb.jpg\n");
+  EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 10));
 }
 
 TEST_F(cli, no_match_says_so_with_exit_code_one_even_when_quiet) {
@@ -331,6 +360,36 @@ TEST_F(cli, file_asking_for_gigabytes_gets_the_library_allocation_message) {
       "\n*** PNG Format\nDIB allocation failed, maybe caused by an invalid image size or by a "
       "lack of memory ***\n");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(cli, started_without_standard_streams_it_writes_into_no_file) {
+  const std::string photo = read_file(dir / "b.jpg");
+  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
+    write_photo(dir / "b.jpg", {date_time_original("2011:07:04 10:00:00")}, utc(2020, 1, 1));
+    run_setup setup = in_folder(dir.path(), "Europe/Berlin");
+    setup.closed = closed;
+    const run_result r = run_tool({"-t", "*.jpg", "extra"}, setup);
+    EXPECT_EQ(r.exit_code, 0) << closed.size();
+    EXPECT_EQ(read_file(dir / "b.jpg"), photo) << closed.size();
+    EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 8)) << closed.size();
+  }
+}
+
+TEST_F(cli, empty_tz_means_the_system_zone_as_unset_tz_does) {
+  if (!can_fake_system_zone()) {
+    GTEST_SKIP() << "giving a run a system zone of its own needs root";
+  }
+  run_setup setup = in_folder(dir.path());
+  setup.system_zone = "/usr/share/zoneinfo/Australia/Sydney";
+  setup.unset_tz = true;
+  const std::string in_sydney = "2015-01-02 14:04:05\tc.jpg\n";
+  EXPECT_EQ(run_tool({"-q", "c.jpg"}, setup).out, in_sydney);
+  setup.unset_tz = false;
+  setup.tz = "";
+  EXPECT_EQ(run_tool({"-q", "c.jpg"}, setup).out, in_sydney);
+  // Touching too: 10:00 in Sydney's winter is midnight UTC.
+  EXPECT_EQ(run_tool({"-q", "-t", "b.jpg"}, setup).out, "2011-07-04 10:00:00\tb.jpg\n");
+  EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 0));
 }
 
 TEST_F(cli, tiff_photo_leaves_standard_error_empty) {

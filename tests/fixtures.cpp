@@ -3,7 +3,9 @@
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -314,6 +316,27 @@ scoped_tz::~scoped_tz() {
   tzset();
 }
 
+namespace {
+
+// In a private mount namespace, puts `zone_file` where the C library looks for the system's zone.
+bool fake_system_zone(const std::string& zone_file) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(zone_file.c_str(), "/etc/localtime", nullptr, MS_BIND, nullptr) == 0;
+}
+
+}  // namespace
+
+bool can_fake_system_zone() {
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(fake_system_zone("/usr/share/zoneinfo/UTC") ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 running_tool start_tool(const std::vector<std::string>& args, const run_setup& setup) {
   running_tool tool;
   tool.io = std::make_unique<temp_dir>();
@@ -332,7 +355,9 @@ running_tool start_tool(const std::vector<std::string>& args, const run_setup& s
   for (const char* fixed : {"PATH=/usr/bin:/bin", "LC_ALL=C"}) {
     env_text.emplace_back(fixed);
   }
-  env_text.push_back("TZ=" + setup.tz);
+  if (!setup.unset_tz) {
+    env_text.push_back("TZ=" + setup.tz);
+  }
   if (const char* home = std::getenv("HOME")) {
     env_text.push_back(std::string("HOME=") + home);
   }
@@ -350,6 +375,12 @@ running_tool start_tool(const std::vector<std::string>& args, const run_setup& s
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(setup.cwd.c_str()) != 0) {
       _exit(127);
+    }
+    if (!setup.system_zone.empty() && !fake_system_zone(setup.system_zone)) {
+      _exit(127);
+    }
+    for (const int stream : setup.closed) {
+      close(stream);
     }
     if (setup.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);

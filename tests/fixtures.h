@@ -121,7 +121,15 @@ struct run_setup {
   std::string input;
   std::vector<std::string> env;  ///< "NAME=value" pairs added to a small clean environment
   bool unprivileged = false;     ///< run as nobody when the tests run as root
+  bool unset_tz = false;         ///< leave TZ out of the environment instead of setting `tz`
+  std::vector<int> closed;       ///< standard streams the tool is started without
+  /// A zone file the tool sees as /etc/localtime, the system's zone, through a private mount
+  /// namespace; only root can make one, so a test that needs it checks `can_fake_system_zone`.
+  std::string system_zone;
 };
+
+/// Whether this process may give a run a system zone of its own (see `run_setup`).
+bool can_fake_system_zone();
 
 /// Runs the built shottime with `args` and returns its output and exit code.
 run_result run_tool(const std::vector<std::string>& args, const run_setup& setup = {});

@@ -45,27 +45,21 @@ int32_t access_time_to_set() {
   return current_entry.access_time == -1 ? current_time() : current_entry.access_time;
 }
 
-bool set_from_text(int is_dst) {
+bool set_from_text(int file, int is_dst) {
   const int32_t write_time = make_time(parse_time_text(time_taken_text, is_dst));
-  return set_file_times(path_buffer, access_time_to_set(), write_time);
+  return set_file_times(file, access_time_to_set(), write_time);
 }
 
-// The file's write time as the directory search now reports it, -1 when it is not found. The
-// name is matched exactly, since a name may itself hold "*" or "?".
-int32_t read_back_write_time() {
-  const char* slash = std::strrchr(path_buffer, '/');
-  const char* name = slash != nullptr ? slash + 1 : path_buffer;
-  file_entry back;
-  const search_handle search = start_search(path_buffer, back);
-  if (search == -1) {
-    return -1;
+// Whether the file's write time, read back from the file system, renders as the time-taken's
+// hour and minute. A zone whose daylight-saving shift is half an hour (Lord Howe Island) shows the
+// difference in the minute alone. A write time local time cannot render counts as shown.
+bool shows_time_taken(int file) {
+  std::tm shown{};
+  if (!local_time(entry_time(file_write_time(file)), shown)) {
+    return true;
   }
-  bool found = std::strcmp(back.name, name) == 0;
-  while (!found && continue_search(search, back)) {
-    found = std::strcmp(back.name, name) == 0;
-  }
-  end_search(search);
-  return found ? back.write_time : -1;
+  return shown.tm_hour == read_number(time_taken_text, 11) &&
+         shown.tm_min == read_number(time_taken_text, 14);
 }
 
 }  // namespace
@@ -83,11 +77,16 @@ std::tm parse_time_text(const char* text, int is_dst) {
 }
 
 bool touch_file() {
-  const bool first = set_from_text(0);
-  std::tm shown{};
-  if (!local_time(read_back_write_time(), shown) ||
-      shown.tm_hour == read_number(time_taken_text, 11)) {
-    return first;
+  const int file = open_to_set_times(path_buffer);
+  if (file == -1) {
+    return false;
   }
-  return set_from_text(1);
+  // A first setting that is refused changed nothing, and a second one would only set the file an
+  // hour off; once the first took effect, the file is set, whatever the second does.
+  const bool set = set_from_text(file, 0);
+  if (set && !shows_time_taken(file)) {
+    set_from_text(file, 1);
+  }
+  close_timed_file(file);
+  return set;
 }

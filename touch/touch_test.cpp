@@ -18,9 +18,14 @@ namespace {
 
 int settings_made = 0;
 
-bool counting_setter(const char* path, int32_t access_time, int32_t write_time) {
+bool counting_setter(int file, int32_t access_time, int32_t write_time) {
   ++settings_made;
-  return set_file_times_posix(path, access_time, write_time);
+  return set_file_times_posix(file, access_time, write_time);
+}
+
+// Makes the first setting, refuses the second.
+bool refusing_second(int file, int32_t access_time, int32_t write_time) {
+  return ++settings_made == 1 && set_file_times_posix(file, access_time, write_time);
 }
 
 // Touches a fresh file as the report would: found by the search, its time-taken in place.
@@ -102,6 +107,11 @@ TEST_F(touch_test, sets_the_time_taken_as_local_time_whatever_the_season) {
       // A date alone reads its time as midnight.
       {"Europe/Berlin", "2011-07-04", utc(2011, 7, 3, 22), 2, "2011-07-04 00:00:00"},
       {"UTC", "2011-07-04", utc(2011, 7, 4), 1, "2011-07-04 00:00:00"},
+      // Lord Howe Island moves its clocks by half an hour: only the minute tells.
+      {"Australia/Lord_Howe", "2021-01-15 12:15:00", utc(2021, 1, 15, 1, 15), 2,
+       "2021-01-15 12:15:00"},
+      {"Australia/Lord_Howe", "2021-07-15 12:15:00", utc(2021, 7, 15, 1, 45), 1,
+       "2021-07-15 12:15:00"},
   };
   for (const dst_case& c : cases) {
     scoped_tz zone(c.tz);
@@ -111,6 +121,23 @@ TEST_F(touch_test, sets_the_time_taken_as_local_time_whatever_the_season) {
     EXPECT_EQ(settings_made, c.settings) << c.tz << " " << c.text;
     EXPECT_EQ(shown_mod_time(), c.shown) << c.tz << " " << c.text;
   }
+}
+
+TEST_F(touch_test, a_refused_first_setting_changes_nothing_and_tries_no_second) {
+  // 04:30 in Berlin on the last day of 32-bit time lies past it as standard time; an hour earlier
+  // it would not, but that would set the file an hour off.
+  scoped_tz zone("Europe/Berlin");
+  EXPECT_FALSE(touch("2038-01-19 04:30:00"));
+  EXPECT_EQ(settings_made, 1);
+  EXPECT_EQ(mod_time_of(path_), old_write_);
+}
+
+TEST_F(touch_test, a_refused_second_setting_leaves_the_first_standing_and_counted) {
+  scoped_tz zone("Europe/Berlin");
+  set_file_times = refusing_second;
+  EXPECT_TRUE(touch("2021-07-01 12:00:00"));
+  EXPECT_EQ(settings_made, 2);
+  EXPECT_EQ(mod_time_of(path_), utc(2021, 7, 1, 11));  // standard time: the first setting
 }
 
 TEST_F(touch_test, keeps_the_enumerated_access_time_and_the_contents) {
@@ -135,7 +162,9 @@ TEST_F(touch_test, times_outside_1970_to_2038_change_nothing) {
   for (const char* text : {"1969-12-31 23:00:00", "2038-01-20 00:00:00", "1900-01-01 00:00:00",
                            "99999999999999999999"}) {
     scoped_tz zone("UTC");
+    settings_made = 0;
     EXPECT_FALSE(touch(text)) << text;
+    EXPECT_EQ(settings_made, 1) << text;
     EXPECT_EQ(mod_time_of(path_), old_write_) << text;
     EXPECT_EQ(access_time_of(path_), old_access_) << text;
   }
