@@ -7,7 +7,7 @@
 
 bool ask_yes_no(const char* prompt) {
   std::fputs(prompt, stdout);
-  std::fflush(stdout);
+  flush_output();
   // The answer shares its storage with the mod-time text, which every file rewrites later.
   const bool got_line = read_console_line(mod_time_text, sizeof mod_time_text);
   const bool yes = got_line && (mod_time_text[0] == 'y' || mod_time_text[0] == 'Y');

@@ -6,6 +6,7 @@
 #include "common/bounded_copy.h"
 #include "driver/options.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "selection/next_file.h"
 #include "selection/search.h"
 #include "touch/touch.h"
@@ -39,14 +40,14 @@ bool compose_path() {
 void report_overlong_path() {
   std::printf("Skipped %s: its path would be longer than %zu characters\n", current_entry.name,
               path_buffer_size - 1);
-  std::fflush(stdout);
+  flush_output();
 }
 
 namespace {
 
 // Says on standard error why a file's reading failed; standard output keeps its lines.
 void report_failed_reading(const photo_answer& answer, const char* file) {
-  std::fflush(stdout);  // what stands before the file comes first on a shared terminal
+  flush_output();  // what stands before the file comes first on a shared terminal
   switch (answer.outcome) {
     case reading_outcome::crashed:
       std::fprintf(stderr, "shottime: Skipped %s: the image library crashed reading it (%s %d)\n",
@@ -107,5 +108,5 @@ void report_file(const photo_answer& answer) {
   time_taken_found = answer.time_taken_found;
   copy_bounded(time_taken_text, answer.time_taken_text);
   print_line(file);
-  std::fflush(stdout);
+  flush_output();
 }

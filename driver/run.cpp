@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -142,8 +143,10 @@ void reset_run_state() {
   mod_time_text[0] = '\0';
 }
 
-int run(int argc, char** argv) {
-  ensure_standard_streams();
+namespace {
+
+// The run from the library hook to the pause; returns the exit code.
+int run_job(int argc, char** argv) {
   FreeImage_SetOutputMessage(report_library_message);
   silence_library_chatter();
   init_time_zone();
@@ -164,7 +167,7 @@ int run(int argc, char** argv) {
       break;
   }
   if (search == -1 || search == 0) {
-    std::fflush(stdout);  // no pause: the message is the last word of the run
+    flush_output();  // no pause: the message is the last word of the run
     return exit_failure;
   }
 
@@ -177,9 +180,29 @@ int run(int argc, char** argv) {
   if (options.quiet == 0) {
     print_summary();
   }
-  std::fflush(stdout);
+  flush_output();
   if (started_bare) {
     pause_console();
   }
   return exit_ok;
+}
+
+// A run whose output was lost (a full disk, /dev/full) must not look like a success. A reader that
+// left early is no failure: the default SIGPIPE ends the run quietly, and where it is ignored the
+// EPIPE that follows is let go the same way.
+int check_output(int exit_code) {
+  flush_output();
+  const int error = output_error();
+  if (error == 0 || error == EPIPE) {
+    return exit_code;
+  }
+  std::fprintf(stderr, "shottime: error writing standard output: %s\n", std::strerror(error));
+  return exit_failure;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  ensure_standard_streams();
+  return check_output(run_job(argc, argv));
 }

@@ -15,3 +15,10 @@ void wait_for_user();
 /// so that no file the run opens later can take their place: buffered output meant for the
 /// terminal would otherwise be written into a photo.
 void ensure_standard_streams();
+
+/// Flushes standard output, remembering why the first flush that failed did: the C library keeps
+/// only that an error happened, and the run reports it at its end.
+void flush_output();
+
+/// The error number of the first failed flush of standard output, 0 when none failed.
+int output_error();

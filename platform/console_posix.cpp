@@ -24,10 +24,27 @@ bool read_console_line(char* dest, std::size_t capacity) {
 
 void wait_for_user() {
   std::fputs("Press Enter to continue . . . ", stdout);
-  std::fflush(stdout);
+  flush_output();
   char ignored[2];
   read_console_line(ignored, sizeof ignored);
   std::fputs("\n", stdout);
+}
+
+namespace {
+
+// Why standard output first failed; 0 while it has not.
+int first_output_error = 0;
+
+}  // namespace
+
+void flush_output() {
+  if (std::fflush(stdout) != 0 && first_output_error == 0) {
+    first_output_error = errno != 0 ? errno : EIO;
+  }
+}
+
+int output_error() {
+  return first_output_error;
 }
 
 void ensure_standard_streams() {

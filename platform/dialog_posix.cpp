@@ -228,7 +228,7 @@ bool has_display() {
 
 bool console_file_dialog(file_dialog& dialog, std::string& choice) {
   std::printf("%s\nFile name or pattern (empty line cancels): ", dialog.title ? dialog.title : "");
-  std::fflush(stdout);
+  flush_output();
   char answer[longest_console_answer + 1];
   read_console_line(answer, sizeof answer);  // end of input leaves it empty: a cancel
   std::fputs("\n", stdout);

@@ -9,6 +9,7 @@
 #include "common/bounded_copy.h"
 #include "driver/dialogue.h"
 #include "driver/options.h"
+#include "platform/console.h"
 #include "platform/memory.h"
 #include "platform/user_folders.h"
 #include "selection/next_file.h"
@@ -44,7 +45,7 @@ void set_up_dialog() {
 
 void fatal(const std::string& message) {
   std::fputs(message.c_str(), stdout);
-  std::fflush(stdout);
+  flush_output();
 }
 
 // A fresh selection buffer of `size` bytes, or null after the fatal message.
@@ -91,7 +92,7 @@ void report_no_files() {
 }
 
 void pause_before_retry() {
-  std::fflush(stdout);
+  flush_output();
   pause_console();
 }
 
@@ -156,7 +157,7 @@ search_handle search_chosen_folder(search_handle folder_search) {
 attempt_end attempt(search_handle& search) {
   std::fputs("Use the dialog box to choose file(s)\n", stdout);
   std::fputs("You can use Ctrl+Click & Shift+Click to select multiple files\n", stdout);
-  std::fflush(stdout);
+  flush_output();
   selection.buffer = obtain_buffer(selection_buffer_size);
   if (selection.buffer == nullptr) {
     return attempt_end::fatal;

@@ -392,6 +392,20 @@ TEST_F(cli, empty_tz_means_the_system_zone_as_unset_tz_does) {
   EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 0));
 }
 
+TEST_F(cli, lost_output_is_a_failure_but_every_file_is_done) {
+  run_setup setup = in_folder(dir.path(), "Europe/Berlin");
+  setup.output = "/dev/full";
+  const run_result r = run_tool({"-t", "*.jpg"}, setup);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "shottime: error writing standard output: No space left on device\n");
+  EXPECT_EQ(mod_time_of(dir / "A.JPG"), utc(2012, 12, 24, 17, 30));
+  EXPECT_EQ(mod_time_of(dir / "b.jpg"), utc(2011, 7, 4, 8));
+  // The usage text and a pattern that matches nothing are output too.
+  EXPECT_EQ(run_tool({"-x"}, setup).exit_code, 1);
+  EXPECT_EQ(run_tool({"*.png"}, setup).err,
+            "shottime: error writing standard output: No space left on device\n");
+}
+
 TEST_F(cli, tiff_photo_leaves_standard_error_empty) {
   write_file(dir / "scan.tif", tiff_with_date_time("2011:07:04 10:00:00"));
   const run_result r = run({"-q", "*.tif"});

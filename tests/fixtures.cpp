@@ -370,7 +370,8 @@ running_tool start_tool(const std::vector<std::string>& args, const run_setup& s
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open((io / "in").c_str(), O_RDONLY);
-    const int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(setup.output.empty() ? (io / "out").c_str() : setup.output.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(setup.cwd.c_str()) != 0) {

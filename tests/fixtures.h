@@ -123,6 +123,7 @@ struct run_setup {
   bool unprivileged = false;     ///< run as nobody when the tests run as root
   bool unset_tz = false;         ///< leave TZ out of the environment instead of setting `tz`
   std::vector<int> closed;       ///< standard streams the tool is started without
+  std::string output;            ///< a file its standard output goes to instead of the result
   /// A zone file the tool sees as /etc/localtime, the system's zone, through a private mount
   /// namespace; only root can make one, so a test that needs it checks `can_fake_system_zone`.
   std::string system_zone;
