@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/bounded_copy.h"
+#include "common/printable.h"
 #include "driver/options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -38,8 +39,8 @@ bool compose_path() {
 }
 
 void report_overlong_path() {
-  std::printf("Skipped %s: its path would be longer than %zu characters\n", current_entry.name,
-              path_buffer_size - 1);
+  std::printf("Skipped %s: its path would be longer than %zu characters\n",
+              printable(current_entry.name).c_str(), path_buffer_size - 1);
   flush_output();
 }
 
@@ -74,7 +75,10 @@ void report_failed_reading(const photo_answer& answer, const char* file) {
 }
 
 void print_line(const char* file) {
-  std::printf("%s\t%s\n", time_taken_text[0] != '\0' ? time_taken_text : mod_time_text, file);
+  // The time text came from a worker, which must not be able to forge a line either.
+  std::printf("%s\t%s\n",
+              printable(time_taken_text[0] != '\0' ? time_taken_text : mod_time_text).c_str(),
+              file);
   ++counters.files_reported;
   if (time_taken_found != 0 && time_taken_text[0] != '\0') {
     bool counted = true;
@@ -96,9 +100,9 @@ void report_file(const photo_answer& answer) {
   time_taken_found = 0;
   time_taken_text[0] = '\0';
   format_mod_time(current_entry.write_time);
-  const char* file = options.long_paths ? path_buffer : current_entry.name;
+  const std::string file = printable(options.long_paths != 0 ? path_buffer : current_entry.name);
   if (answer.outcome != reading_outcome::read) {
-    report_failed_reading(answer, file);
+    report_failed_reading(answer, file.c_str());
     return;
   }
   std::fwrite(answer.messages.data(), 1, answer.messages.size(), stdout);
@@ -107,6 +111,6 @@ void report_file(const photo_answer& answer) {
   }
   time_taken_found = answer.time_taken_found;
   copy_bounded(time_taken_text, answer.time_taken_text);
-  print_line(file);
+  print_line(file.c_str());
   flush_output();
 }

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "common/bounded_copy.h"
+#include "common/printable.h"
 #include "driver/dialogue.h"
 #include "driver/options.h"
 #include "driver/report.h"
@@ -49,21 +50,22 @@ parse_result parse_arguments(int argc, char** argv, const char*& pattern) {
 search_handle search_pattern(const char* pattern) {
   if (!copy_bounded(path_buffer, pattern)) {
     // A cut pattern would search for something the user never typed.
-    std::printf("Pattern longer than %zu characters: %s\n", path_buffer_size - 1, pattern);
+    std::printf("Pattern longer than %zu characters: %s\n", path_buffer_size - 1,
+                printable(pattern).c_str());
     return -1;
   }
   const search_handle search = start_search(path_buffer, current_entry);
   if (search == -1) {
-    std::printf("No %s files found\n", path_buffer);
+    std::printf("No %s files found\n", printable(path_buffer).c_str());
   }
   return search;
 }
 
 void print_header() {
-  const char* what = selection.list_mode != 0 ? "files..." : path_buffer;
+  const std::string what = selection.list_mode != 0 ? "files..." : printable(path_buffer);
   std::printf(options.touch != 0 ? "Changing mod-times to time-taken for %s\n\n"
                                  : "Displaying time-taken for %s\n\n",
-              what);
+              what.c_str());
 }
 
 void print_summary() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/bounded_copy.h"
+#include "common/printable.h"
 #include "driver/dialogue.h"
 #include "driver/options.h"
 #include "platform/console.h"
@@ -88,7 +89,7 @@ bool store_choice(const std::string& choice) {
 }
 
 void report_no_files() {
-  std::printf("No %s files found\n", path_buffer);
+  std::printf("No %s files found\n", printable(path_buffer).c_str());
 }
 
 void pause_before_retry() {
@@ -101,7 +102,8 @@ attempt_end take_path(const char* path) {
   if (copy_bounded(path_buffer, path)) {
     return attempt_end::file;
   }
-  std::printf("Path longer than %zu characters: %s\n", path_buffer_size - 1, path);
+  std::printf("Path longer than %zu characters: %s\n", path_buffer_size - 1,
+              printable(path).c_str());
   pause_before_retry();
   return attempt_end::retry;
 }
@@ -117,7 +119,7 @@ attempt_end take_first_path() {
   }
   selection.list_mode = 1;
   if (chdir(path) != 0) {
-    fatal(std::string("Fatal Error: Unable to change to folder ") + path);
+    fatal("Fatal Error: Unable to change to folder " + printable(path));
     return attempt_end::fatal;
   }
   selection.cursor += std::strlen(path) + 1;
@@ -129,10 +131,10 @@ attempt_end take_first_path() {
 // The search of the folder the user chose, as "folder/*.jpg" when that is what the user meant;
 // -1 to go on with the next attempt.
 search_handle search_chosen_folder(search_handle folder_search) {
-  std::printf("%s in a folder, not a file\n", current_entry.name);
+  std::printf("%s in a folder, not a file\n", printable(current_entry.name).c_str());
   end_search(folder_search);
   const std::string question =
-      std::string("Did you mean ") + path_buffer + folder_pattern + "? (y/n): ";
+      "Did you mean " + printable(path_buffer) + folder_pattern + "? (y/n): ";
   if (!ask_yes_no(question.c_str())) {
     return -1;
   }
@@ -144,7 +146,7 @@ search_handle search_chosen_folder(search_handle folder_search) {
   if (search == -1) {
     report_no_files();
   } else if (is_folder(current_entry)) {
-    std::printf("%s in a folder, not a file\n", path_buffer);
+    std::printf("%s in a folder, not a file\n", printable(path_buffer).c_str());
     end_search(search);
     search = -1;
   }

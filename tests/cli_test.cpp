@@ -406,6 +406,34 @@ TEST_F(cli, lost_output_is_a_failure_but_every_file_is_done) {
             "shottime: error writing standard output: No space left on device\n");
 }
 
+TEST_F(cli, control_characters_in_names_and_tags_cannot_forge_lines_or_reach_the_terminal) {
+  mkdir((dir / "odd").c_str(), 0755);
+  write_photo(dir / "odd/a\n1999-12-31 23:59:59\tforged.jpg",
+              {date_time_original("2011:07:04 10:00:00")});
+  write_photo(dir / "odd/\x1b]0;title\x07.jpg", {date_time_original("2011:07:04 10:00:00")});
+  // A tag value with an escape sequence is no time-taken: the mod-time is shown instead.
+  write_photo(dir / "odd/tag.jpg", {date_time_original("2011:07:04 10:00:00\x1b[2J")},
+              utc(2020, 1, 1));
+  write_photo(dir / "odd/caf\xC3\xA9.jpg", {date_time_original("2011:07:04 10:00:00")});
+  const run_result r = run({"-l", "odd/*"});
+  EXPECT_EQ(r.out,
+            "Displaying time-taken for odd/*\n\n"
+            "2011-07-04 10:00:00\todd/?]0;title?.jpg\n"
+            "2011-07-04 10:00:00\todd/a?1999-12-31 23:59:59?forged.jpg\n"
+            "2011-07-04 10:00:00\todd/caf\xC3\xA9.jpg\n"
+            "2020-01-01 00:00:00\todd/tag.jpg\n"
+            "\n4 files, time-taken available for 3 files\n");
+  EXPECT_EQ(run({"odd/\x1b[2J*.png"}).out, "No odd/?[2J*.png files found\n");
+  // Where touching fails, the name is shown the same way.
+  run_setup setup = in_folder(dir.path());
+  setup.unprivileged = true;
+  chmod(dir.path().c_str(), 0755);
+  chmod((dir / "odd/a\n1999-12-31 23:59:59\tforged.jpg").c_str(), 0444);
+  EXPECT_EQ(run_tool({"-q", "-t", "odd/a*"}, setup).out,
+            "2011-07-04 10:00:00\ta?1999-12-31 23:59:59?forged.jpg\n"
+            "Unable to set mod-time of a?1999-12-31 23:59:59?forged.jpg\n");
+}
+
 TEST_F(cli, tiff_photo_leaves_standard_error_empty) {
   write_file(dir / "scan.tif", tiff_with_date_time("2011:07:04 10:00:00"));
   const run_result r = run({"-q", "*.tif"});

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/printable.h"
+
 char time_taken_text[time_text_size];
 int32_t time_taken_found = 0;
 
@@ -36,6 +38,13 @@ bool is_time_taken_tag(const char* key, const char* value) {
   }
   if (static_cast<signed char>(value[0]) <= '0' || std::strlen(value) < shortest_value) {
     return false;
+  }
+  // A value that carries a control character is no date a camera wrote, and printed it could
+  // forge a line or steer the terminal.
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (is_control(*c)) {
+      return false;
+    }
   }
   return !is_digit(value[4]) && !is_digit(value[7]);
 }

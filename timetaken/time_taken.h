@@ -22,8 +22,8 @@ void read_time_taken(FIBITMAP* image);
 void scan_time_taken(FIBITMAP* image, FREE_IMAGE_MDMODEL model);
 
 /// Whether a tag may hold the time-taken: its key starts with "DateTime" (any letter case), and its
-/// value has at least 8 characters, starts above '0' and below 0x80, and holds no digit at
-/// positions 4 and 7 (where a date has its separators).
+/// value has at least 8 characters, starts above '0' and below 0x80, holds no control character,
+/// and holds no digit at positions 4 and 7 (where a date has its separators).
 bool is_time_taken_tag(const char* key, const char* value);
 
 /// Normalises an accepted `value` (positions 4 and 7 become '-', anything past 31 characters is

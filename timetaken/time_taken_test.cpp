@@ -34,9 +34,12 @@ TEST(is_time_taken_tag, tests_key_then_value) {
       {"DateTime", "2011-07-04 10:00:00", true},
       {"DateTime", "2011/07/04 10:00:00", true},
       {"DateTime", "2011:07:04", true},
-      {"DateTime", "Sunday, 4 July", true},            // not a date, but it passes the tests
-      {"DateTime", "\xC3\xA9t\xC3\xA9:07:04", false},  // above 0x7F
-      {"DateTime", "2011:07", false},                  // too short to normalise
+      {"DateTime", "Sunday, 4 July", true},               // not a date, but it passes the tests
+      {"DateTime", "\xC3\xA9t\xC3\xA9:07:04", false},     // above 0x7F
+      {"DateTime", "2011:07", false},                     // too short to normalise
+      {"DateTime", "2011:07:04 10:00:00\x1b[2J", false},  // a control character anywhere
+      {"DateTime", "2011:07:04\n10:00:00", false},
+      {"DateTime", "2011:07:04 10:00:00\x7f", false},
       {"DateTime", "9:9:9:9", false},
       {"DateTime", "1234:67:", true},
   };
