@@ -26,6 +26,8 @@ struct file_dialog {
   uint32_t flags = 0;
   const char* default_ext = nullptr;
   uint16_t file_offset = 0;  ///< written on success: where the first name starts in the choice
+  bool exact_names = false;  ///< written on success: the names are files, not patterns (true for
+                             ///< a graphical dialog's, false for what was typed at the console)
 };
 
 /// Shows a file-open dialog. Returns false when the user cancelled or no dialog could be shown.

@@ -1,5 +1,6 @@
 #include "platform/dialog.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -165,10 +166,43 @@ bool lay_out(const std::vector<std::string>& paths, file_dialog& dialog, std::st
   return true;
 }
 
+// Whether the X display named by DISPLAY accepts this process, asked the way every X program
+// asks: a dialog that cannot open it exits with the code of a cancel. Without libX11 no X dialog
+// can run either.
+bool x_display_usable() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    return false;
+  }
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (x11 == nullptr) {
+    return false;
+  }
+  using open_display = void* (*)(const char*);
+  using close_display = int (*)(void*);
+  const auto open = reinterpret_cast<open_display>(dlsym(x11, "XOpenDisplay"));
+  const auto close = reinterpret_cast<close_display>(dlsym(x11, "XCloseDisplay"));
+  void* display = open != nullptr && close != nullptr ? open(name) : nullptr;
+  if (display != nullptr) {
+    close(display);
+  }
+  dlclose(x11);
+  return display != nullptr;
+}
+
+// Exit code 1 is a cancel, unless the dialog never reached the display (a stale ssh forwarding,
+// sudo without X authority, a DISPLAY with no server), which exits with 1 too: then the console
+// asks instead. A Wayland session without X keeps the dialog's word.
+outcome closed_without_choice() {
+  const char* x = std::getenv("DISPLAY");
+  const bool x_session = x != nullptr && *x != '\0';
+  return !x_session || x_display_usable() ? outcome::canceled : outcome::unavailable;
+}
+
 outcome finish(int code, const std::string& out, char separator, file_dialog& dialog,
                std::string& choice) {
   if (code == 1) {
-    return outcome::canceled;
+    return closed_without_choice();
   }
   if (code != 0) {
     return outcome::unavailable;
@@ -178,6 +212,7 @@ outcome finish(int code, const std::string& out, char separator, file_dialog& di
   if (!paths.empty() && paths.back() == '\n') {
     paths.remove_suffix(1);
   }
+  dialog.exact_names = true;
   return lay_out(split(paths, separator), dialog, choice) ? outcome::chosen : outcome::canceled;
 }
 
@@ -236,6 +271,7 @@ bool console_file_dialog(file_dialog& dialog, std::string& choice) {
   if (line.empty()) {
     return false;
   }
+  dialog.exact_names = false;  // the console takes patterns
   if (line[0] != '/') {
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) {

@@ -89,7 +89,6 @@ TEST_F(fake_zenity, lays_out_the_two_forms_of_a_choice) {
 
 TEST_F(fake_zenity, cancel_and_unusable_output_choose_nothing) {
   std::string choice;
-  EXPECT_FALSE(answer("", "1", choice));                              // Cancel or Escape
   EXPECT_FALSE(answer("\\n", "0", choice));                           // nothing chosen
   EXPECT_FALSE(answer("/p/a.jpg\\036relative.jpg\\n", "0", choice));  // never ends in a loop
 }

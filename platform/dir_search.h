@@ -20,6 +20,11 @@ struct dir_entry {
 /// cannot be read. Matches come in case-folded byte order of their names, so runs are repeatable.
 int32_t dir_search_first(const char* pattern, dir_entry& entry);
 
+/// Opens a search that yields the one entry that `path` names exactly: no wildcard is expanded and
+/// no other letter case is tried. Returns a handle with the entry in `entry`, or -1 when there is
+/// no such entry.
+int32_t dir_search_exact(const char* path, dir_entry& entry);
+
 /// Moves `handle` to its next match. Returns false at the end of the matches or on any error,
 /// leaving `entry` alone.
 bool dir_search_next(int32_t handle, dir_entry& entry);

@@ -199,6 +199,29 @@ int32_t dir_search_first(const char* pattern, dir_entry& entry) {
   return store(std::move(s));
 }
 
+int32_t dir_search_exact(const char* path, dir_entry& entry) {
+  const std::string_view text(path);
+  const std::size_t slash = text.rfind('/');
+  const std::string folder =
+      slash == std::string_view::npos ? "." : std::string(text.substr(0, slash + 1));
+  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (name.empty()) {
+    return -1;
+  }
+  open_search s;
+  s.open = true;
+  s.folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (s.folder_fd < 0) {
+    return -1;
+  }
+  s.names.emplace_back(name);
+  if (!advance(s, entry)) {
+    close(s.folder_fd);
+    return -1;
+  }
+  return store(std::move(s));
+}
+
 bool dir_search_next(int32_t handle, dir_entry& entry) {
   open_search* s = find(handle);
   return s != nullptr && advance(*s, entry);

@@ -184,7 +184,9 @@ attempt_end attempt(search_handle& search) {
   }
 
   std::fputs("Processing...\n\n", stdout);
-  search = start_search(path_buffer, current_entry);
+  selection.exact_names = dialog_params.exact_names;
+  search = selection.exact_names ? start_exact_search(path_buffer, current_entry)
+                                 : start_search(path_buffer, current_entry);
   if (search == -1) {
     report_no_files();
     pause_before_retry();

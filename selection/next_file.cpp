@@ -18,7 +18,9 @@ search_handle next_listed_file() {
     // A name that was deleted after the dialog closed, or that cannot be a path here, is passed
     // over: reporting the previous file again would be wrong.
     if (copy_bounded(path_buffer, name)) {
-      const search_handle search = start_search(path_buffer, current_entry);
+      const search_handle search = selection.exact_names
+                                       ? start_exact_search(path_buffer, current_entry)
+                                       : start_search(path_buffer, current_entry);
       if (search != -1) {
         return search;
       }

@@ -16,9 +16,11 @@ extern std::size_t name_position;
 
 /// The chooser's result: the names chosen in the dialog, walked one by one in list mode.
 struct selection_list {
-  char* buffer = nullptr;  ///< the names, each zero-terminated, ended by an empty name
-  char* cursor = nullptr;  ///< the next unread name
-  int32_t list_mode = 0;   ///< 1 once several names were chosen; never cleared
+  char* buffer = nullptr;    ///< the names, each zero-terminated, ended by an empty name
+  char* cursor = nullptr;    ///< the next unread name
+  int32_t list_mode = 0;     ///< 1 once several names were chosen; never cleared
+  bool exact_names = false;  ///< the names came from a graphical dialog: each is one file, and
+                             ///< "*" or "?" in it is part of its name
 };
 
 /// The run's selection.
@@ -26,7 +28,8 @@ extern selection_list selection;
 
 /// Steps from the file of `search` to the next file of the run, leaving it in `current_entry`.
 /// Outside list mode the search is continued; in list mode it is closed and the next name of the
-/// selection, copied into `path_buffer`, is searched for in the current folder (a name no longer
-/// found is skipped). Returns the search of the next file, or 0 when no file is left, having then
-/// closed every search and given the selection buffer back.
+/// selection, copied into `path_buffer`, is looked up in the current folder, as a pattern or, for
+/// names from a graphical dialog, exactly (a name no longer found is skipped). Returns the search
+/// of the next file, or 0 when no file is left, having then closed every search and given the
+/// selection buffer back.
 search_handle next_file(search_handle search);

@@ -13,8 +13,10 @@ namespace {
 // False when the name does not fit, which no Linux file system allows (names end at 255 bytes).
 bool fill_entry(const dir_entry& found, file_entry& entry) {
   file_entry filled;
+  // A folder the owner may not write is still a folder: its read-only bit would make the folder
+  // test fail, and no folder is ever opened for writing here.
   filled.attributes =
-      (found.is_folder ? attribute_folder : 0) | (found.read_only ? attribute_read_only : 0);
+      found.is_folder ? attribute_folder : (found.read_only ? attribute_read_only : 0);
   filled.creation_time = entry_time(found.creation_time);
   filled.access_time = entry_time(found.access_time);
   filled.write_time = entry_time(found.write_time);
@@ -45,6 +47,19 @@ search_handle start_search(const char* pattern, file_entry& entry) {
     return -1;
   }
   if (!fill_entry(found, entry) && !continue_search(search, entry)) {
+    dir_search_close(search);
+    return -1;
+  }
+  return search;
+}
+
+search_handle start_exact_search(const char* path, file_entry& entry) {
+  dir_entry found;
+  const int32_t search = dir_search_exact(path, found);
+  if (search == -1) {
+    return -1;
+  }
+  if (!fill_entry(found, entry)) {
     dir_search_close(search);
     return -1;
   }

@@ -12,7 +12,7 @@ inline constexpr uint32_t attribute_folder = 0x10;
 
 /// One found directory entry. Times are entry times: seconds since 1970 UTC, -1 for none.
 struct file_entry {
-  uint32_t attributes = 0;  ///< 0x10 for a folder, 0x01 added when the owner may not write it
+  uint32_t attributes = 0;  ///< 0x10 for a folder; for a file, 0x01 when the owner may not write it
   int32_t creation_time = -1;
   int32_t access_time = -1;
   int32_t write_time = -1;          ///< the mod-time
@@ -30,6 +30,11 @@ extern file_entry current_entry;
 /// and fills `entry` with its first match. Returns the search, or -1, leaving `entry` alone, when
 /// nothing matches or the folder cannot be searched.
 search_handle start_search(const char* pattern, file_entry& entry);
+
+/// Opens a search that yields the one entry `path` names, exactly as spelled: "*" and "?" are
+/// ordinary characters of the name, and no other letter case is tried. Returns the search with the
+/// entry in `entry`, or -1 when there is no such entry.
+search_handle start_exact_search(const char* path, file_entry& entry);
 
 /// Fills `entry` with the next match of `search`. Returns false at the end or on any error,
 /// leaving `entry` alone.

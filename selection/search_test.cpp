@@ -68,10 +68,36 @@ TEST(start_search, fills_the_entry_from_the_file) {
   EXPECT_EQ(entry.attributes, attribute_folder);
   EXPECT_TRUE(is_folder(entry));
   end_search(search);
+  // A folder the owner may not write is a folder all the same.
   search = start_search((dir / "ro").c_str(), entry);
-  EXPECT_EQ(entry.attributes, attribute_folder | attribute_read_only);
-  EXPECT_FALSE(is_folder(entry));
+  EXPECT_EQ(entry.attributes, attribute_folder);
+  EXPECT_TRUE(is_folder(entry));
   end_search(search);
+}
+
+TEST(start_exact_search, finds_the_one_name_as_spelled) {
+  temp_dir dir;
+  for (const char* name : {"p?.jpg", "p1.jpg", "a*.jpg", "ab.jpg", "Case.jpg"}) {
+    write_file(dir / name, "x");
+  }
+  struct exact_case {
+    const char* path;
+    const char* found;  // null: nothing
+  };
+  for (const exact_case& c : {exact_case{"p?.jpg", "p?.jpg"}, exact_case{"a*.jpg", "a*.jpg"},
+                              exact_case{"p2.jpg", nullptr}, exact_case{"case.jpg", nullptr},
+                              exact_case{"Case.jpg", "Case.jpg"}}) {
+    file_entry entry;
+    const search_handle search = start_exact_search((dir / c.path).c_str(), entry);
+    if (c.found == nullptr) {
+      EXPECT_EQ(search, -1) << c.path;
+      continue;
+    }
+    ASSERT_NE(search, -1) << c.path;
+    EXPECT_STREQ(entry.name, c.found);
+    EXPECT_FALSE(continue_search(search, entry)) << "one entry, never the pattern's other matches";
+    end_search(search);
+  }
 }
 
 TEST(start_search, no_match_leaves_the_entry_alone) {

@@ -656,13 +656,64 @@ TEST_F(console_chooser, cancel_ends_with_exit_code_one_and_no_pause) {
   EXPECT_EQ(choose({"-q"}, "").out, prompt + "Canceled");
 }
 
-TEST_F(console_chooser, folder_typed_is_offered_as_its_photos) {
-  mkdir((dir / "trip").c_str(), 0755);
-  write_photo(dir / "trip/IMG_0001.JPG", {date_time_original("2019:08:01 07:00:00")});
-  const run_result r = choose({"-q"}, "trip\ny\n");
-  EXPECT_EQ(r.out, prompt + "Processing...\n\n" + "trip in a folder, not a file\n" +
-                       "Did you mean " + dir.path() + "/trip/*.jpg? (y/n): \n" +
-                       "2019-08-01 07:00:00\tIMG_0001.JPG\n");
+TEST_F(console_chooser, folder_typed_is_offered_as_its_photos_whatever_its_permissions) {
+  for (const mode_t mode : {0755, 0555}) {
+    mkdir((dir / "trip").c_str(), 0755);
+    write_photo(dir / "trip/IMG_0001.JPG", {date_time_original("2019:08:01 07:00:00")});
+    chmod((dir / "trip").c_str(), mode);
+    const run_result r = choose({"-q"}, "trip\ny\n");
+    EXPECT_EQ(r.out, prompt + "Processing...\n\n" + "trip in a folder, not a file\n" +
+                         "Did you mean " + dir.path() + "/trip/*.jpg? (y/n): \n" +
+                         "2019-08-01 07:00:00\tIMG_0001.JPG\n")
+        << mode;
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+// A stand-in zenity on PATH answers the chooser: FAKE_OUTPUT (printf escapes), exit FAKE_EXIT.
+class zenity_chooser : public cli {
+ protected:
+  void SetUp() override {
+    cli::SetUp();
+    write_file(bin / "zenity", "#!/bin/sh\nprintf \"$FAKE_OUTPUT\"\nexit \"$FAKE_EXIT\"\n");
+    chmod((bin / "zenity").c_str(), 0755);
+  }
+
+  run_result choose(const std::string& output, const std::string& exit_code,
+                    const std::string& input = "", const std::string& display = ":fake") {
+    run_setup setup = in_folder(dir.path());
+    setup.input = input;
+    setup.env = {"PATH=" + bin.path() + ":/usr/bin:/bin", "DISPLAY=" + display,
+                 "FAKE_OUTPUT=" + output, "FAKE_EXIT=" + exit_code, "HOME=" + dir.path()};
+    return run_tool({"-q"}, setup);
+  }
+
+  const std::string guidance =
+      "Use the dialog box to choose file(s)\n"
+      "You can use Ctrl+Click & Shift+Click to select multiple files\n";
+  temp_dir bin;
+};
+
+TEST_F(zenity_chooser, a_chosen_name_is_that_file_never_a_pattern) {
+  write_photo(dir / "p?.jpg", {date_time_original("2011:07:04 10:00:00")});
+  write_photo(dir / "p1.jpg", {date_time_original("2012:01:01 00:00:00")});
+  write_photo(dir / "a*.jpg", {date_time_original("2013:01:01 00:00:00")});
+  EXPECT_EQ(choose(dir / "p?.jpg\\n", "0").out,
+            guidance + "Processing...\n\n2011-07-04 10:00:00\tp?.jpg\n");
+  // Every name of a multi-selection too.
+  EXPECT_EQ(choose(dir / "p?.jpg\\036" + dir / "a*.jpg\\n", "0").out,
+            guidance + "Processing...\n\n2011-07-04 10:00:00\tp?.jpg\n" +
+                "2013-01-01 00:00:00\ta*.jpg\n");
+}
+
+TEST_F(zenity_chooser, a_display_that_cannot_be_opened_falls_back_to_the_console) {
+  // No X server answers on display 99: the dialog exits as a cancel would, yet the user never
+  // saw it, so the console asks instead.
+  const run_result r = choose("", "1", "b.jpg\n", ":99");
+  EXPECT_EQ(r.out, guidance +
+                       "Choose photos(s); use Ctrl+Click and/or Shift+Click for Multi-Select\n"
+                       "File name or pattern (empty line cancels): \n"
+                       "Processing...\n\n2011-07-04 10:00:00\tb.jpg\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
