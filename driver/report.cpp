@@ -34,6 +34,11 @@ void format_mod_time(int32_t write_time) {
 }
 
 bool compose_path() {
+  if (selection.list_mode != 0) {
+    // Each chosen name carries its own path from the common folder ("sub/two.jpg" when the
+    // names came from several folders), so its name goes after its own last "/".
+    fix_name_position();
+  }
   return copy_bounded(path_buffer + name_position, path_buffer_size - name_position,
                       current_entry.name);
 }
@@ -100,7 +105,9 @@ void report_file(const photo_answer& answer) {
   time_taken_found = 0;
   time_taken_text[0] = '\0';
   format_mod_time(current_entry.write_time);
-  const std::string file = printable(options.long_paths != 0 ? path_buffer : current_entry.name);
+  // A chosen name is shown as chosen, with its path from the common folder.
+  const bool whole_path = options.long_paths != 0 || selection.list_mode != 0;
+  const std::string file = printable(whole_path ? path_buffer : current_entry.name);
   if (answer.outcome != reading_outcome::read) {
     report_failed_reading(answer, file.c_str());
     return;

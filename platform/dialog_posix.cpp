@@ -195,8 +195,18 @@ bool x_display_usable() {
 // asks instead. A Wayland session without X keeps the dialog's word.
 outcome closed_without_choice() {
   const char* x = std::getenv("DISPLAY");
-  const bool x_session = x != nullptr && *x != '\0';
-  return !x_session || x_display_usable() ? outcome::canceled : outcome::unavailable;
+  if (x == nullptr || *x == '\0') {
+    return outcome::canceled;
+  }
+  // A server busy closing the dialog's windows may turn a connection away for a moment: only a
+  // display refused several times over is taken as one the dialog could not use.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (x_display_usable()) {
+      return outcome::canceled;
+    }
+    usleep(100 * 1000);
+  }
+  return outcome::unavailable;
 }
 
 outcome finish(int code, const std::string& out, char separator, file_dialog& dialog,

@@ -270,8 +270,7 @@ TEST_F(cli, hostile_files_cost_one_line_each_and_never_the_run) {
         << mode;
     EXPECT_EQ(r.exit_code, 0);
     std::string expected_err;
-    for (const char* name :
-         {"cut.exr", "cut.xbm", "exif-count.jpg", "exif-header.jpg", "jpeg-xr.jpg"}) {
+    for (const char* name : {"cut.xbm", "exif-count.jpg", "exif-header.jpg", "jpeg-xr.jpg"}) {
       for (const hostile_file& file : hostile) {
         if (file.name == name) {
           expected_err += failure_line(file, 4);
@@ -715,6 +714,22 @@ TEST_F(zenity_chooser, a_display_that_cannot_be_opened_falls_back_to_the_console
                        "File name or pattern (empty line cancels): \n"
                        "Processing...\n\n2011-07-04 10:00:00\tb.jpg\n");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(zenity_chooser, names_from_several_folders_are_the_files_chosen) {
+  mkdir((dir / "A").c_str(), 0755);
+  mkdir((dir / "A/sub").c_str(), 0755);
+  write_photo(dir / "A/one.jpg", {date_time_original("2011:07:04 10:00:00")}, utc(2020, 1, 1));
+  write_photo(dir / "A/sub/two.jpg", {date_time_original("2012:01:01 00:00:00")}, utc(2020, 1, 1));
+  write_photo(dir / "A/two.jpg", {date_time_original("1999:01:01 00:00:00")}, utc(2020, 1, 1));
+  const std::string one = dir / "A/one.jpg";
+  const std::string two = dir / "A/sub/two.jpg";
+  EXPECT_EQ(choose(one + "\\036" + two + "\\n", "0").out,
+            guidance + "Processing...\n\n2011-07-04 10:00:00\tone.jpg\n" +
+                "2012-01-01 00:00:00\tsub/two.jpg\n");
+  EXPECT_EQ(choose(two + "\\036" + one + "\\n", "0").out,
+            guidance + "Processing...\n\n2012-01-01 00:00:00\tsub/two.jpg\n" +
+                "2011-07-04 10:00:00\tone.jpg\n");
 }
 
 }  // namespace

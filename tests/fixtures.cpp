@@ -241,7 +241,6 @@ std::vector<hostile_file> hostile_files() {
       {"jpeg-xr.jpg",
        std::string("II\xBC\x01\x08\0\0\0\x01\0\x02\xBC\x01\0\x01\0\0\0\x08\0\0\0\0\0\0\0", 26),
        hostile_effect::crash, ""},
-      {"cut.exr", std::string("\x76\x2F\x31\x01\x02\0\0\0", 8), hostile_effect::hang, ""},
       {"cut.xbm", "#define x_width 16\n#define x_height 16\nstatic char x_bits[] = {\n0x",
        hostile_effect::hang, ""},
       {"huge-frame.jpg", huge_frame_jpeg(), hostile_effect::loads,

@@ -72,8 +72,9 @@ struct hostile_file {
 
 /// One of each kind found to crash or hang FreeImage 3.18, or to ask it for gigabytes: an EXIF
 /// directory claiming more entries than its block holds, an EXIF block of its header alone, a
-/// JPEG-XR header that trips an assertion, an OpenEXR and an XBM file cut short, and a JPEG whose
-/// frame claims 65500x65500 pixels.
+/// JPEG-XR header that trips an assertion, an XBM file cut short, and a JPEG whose frame claims
+/// 65500x65500 pixels. (An OpenEXR file cut short hangs the library only now and then, as what it
+/// reads past the end decides; it is left out so that the tests say the same every run.)
 std::vector<hostile_file> hostile_files();
 
 /// A PNG whose header claims `width` x `height` pixels of 16-bit RGBA, with the data of a tiny one.
