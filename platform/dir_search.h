@@ -39,3 +39,15 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 
 /// Whether `pattern` holds a wildcard.
 bool has_wildcards(std::string_view pattern);
+
+struct statx;
+
+/// Looks `name` up in the folder open as `folder_fd` (following a symbolic link when `follow`),
+/// filling `out` with the fields of `mask`. Returns false when there is no such entry.
+bool look_up_entry_posix(int folder_fd, const char* name, bool follow, unsigned mask,
+                         struct statx& out);
+
+/// The lookup the search uses; tests point it at one that ignores letter case, as a camera card's
+/// file system does.
+extern bool (*look_up_entry)(int folder_fd, const char* name, bool follow, unsigned mask,
+                             struct statx& out);

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+bool look_up_entry_posix(int folder_fd, const char* name, bool follow, unsigned mask,
+                         struct statx& out) {
+  return statx(folder_fd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, mask, &out) == 0;
+}
+
+bool (*look_up_entry)(int, const char*, bool, unsigned, struct statx&) = look_up_entry_posix;
+
 namespace {
 
 struct open_search {
@@ -61,8 +68,8 @@ int64_t seconds(const struct statx_timestamp& t) {
 bool describe(int folder_fd, const std::string& name, dir_entry& entry) {
   struct statx sx {};
   const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-  if (statx(folder_fd, name.c_str(), 0, mask, &sx) != 0 &&
-      statx(folder_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) {
+  if (!look_up_entry(folder_fd, name.c_str(), true, mask, sx) &&
+      !look_up_entry(folder_fd, name.c_str(), false, mask, sx)) {
     return false;  // a dangling link is still listed, with its own times
   }
   entry.is_folder = S_ISDIR(sx.stx_mode);
@@ -111,6 +118,37 @@ std::vector<std::string> list_matches(int folder_fd, std::string_view name_patte
   closedir(dir);
   std::sort(names.begin(), names.end(), folded_less);
   return names;
+}
+
+// The name under which the folder stores the entry that `name` finds. On a case-insensitive file
+// system (a camera card's vfat or exFAT) "img_0001.jpg" finds IMG_0001.JPG, and a name is shown
+// as the folder stores it, as a wildcard match shows it.
+std::string stored_name(int list_fd, const std::string& name) {
+  struct statx own {};
+  if (!look_up_entry(list_fd, name.c_str(), false, STATX_INO, own)) {
+    return name;
+  }
+  std::string stored = name;
+  int fd = dup(list_fd);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    return name;
+  }
+  bool exact = false;
+  while (const struct dirent* d = readdir(dir)) {
+    if (name == d->d_name) {
+      exact = true;
+      break;
+    }
+    if (d->d_ino == own.stx_ino && wildcard_match(name, d->d_name)) {
+      stored = d->d_name;
+    }
+  }
+  closedir(dir);
+  return exact ? name : stored;
 }
 
 int32_t store(open_search s) {
@@ -179,7 +217,12 @@ int32_t dir_search_first(const char* pattern, dir_entry& entry) {
   if (!has_wildcards(name_pattern)) {
     // A plain name that exists is found at once, even in a folder that may be entered but not
     // listed; otherwise the listing finds it in another letter case.
-    s.names.emplace_back(name_pattern);
+    const int list_fd = openat(s.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    s.names.emplace_back(list_fd >= 0 ? stored_name(list_fd, std::string(name_pattern))
+                                      : std::string(name_pattern));
+    if (list_fd >= 0) {
+      close(list_fd);
+    }
     if (advance(s, entry)) {
       return store(std::move(s));
     }

@@ -1,7 +1,11 @@
 #include "platform/dir_search.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -139,6 +143,52 @@ TEST(dir_search, searches_stay_independent_and_handles_are_reused) {
   EXPECT_EQ(s3, s2);
   dir_search_close(s1);
   dir_search_close(s3);
+}
+
+// A lookup that ignores letter case, as vfat and exFAT do: the first entry whose name equals
+// `name` but for case.
+bool case_insensitive_lookup(int folder_fd, const char* name, bool follow, unsigned mask,
+                             struct statx& out) {
+  if (look_up_entry_posix(folder_fd, name, follow, mask, out)) {
+    return true;
+  }
+  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  bool found = false;
+  while (dir != nullptr && !found) {
+    const struct dirent* d = readdir(dir);
+    if (d == nullptr) {
+      break;
+    }
+    found = strcasecmp(d->d_name, name) == 0 &&
+            look_up_entry_posix(folder_fd, d->d_name, follow, mask, out);
+  }
+  if (dir != nullptr) {
+    closedir(dir);
+  }
+  return found;
+}
+
+TEST(dir_search_first, plain_name_on_a_case_insensitive_file_system_shows_the_stored_name) {
+  temp_dir dir;
+  write_file(dir / "IMG_0001.JPG", "x");
+  write_file(dir / "a.jpg", "lower");
+  write_file(dir / "A.JPG", "upper");
+  look_up_entry = case_insensitive_lookup;
+  struct name_case {
+    const char* typed;
+    const char* shown;
+  };
+  for (const name_case& c :
+       {name_case{"img_0001.jpg", "IMG_0001.JPG"}, name_case{"IMG_0001.JPG", "IMG_0001.JPG"},
+        name_case{"a.jpg", "a.jpg"}, name_case{"A.JPG", "A.JPG"}}) {
+    dir_entry entry;
+    const int32_t search = dir_search_first((dir / c.typed).c_str(), entry);
+    ASSERT_GT(search, 0) << c.typed;
+    EXPECT_EQ(entry.name, c.shown) << c.typed;
+    dir_search_close(search);
+  }
+  look_up_entry = look_up_entry_posix;
 }
 
 }  // namespace
