@@ -244,6 +244,27 @@ outcome zenity_dialog(file_dialog& dialog, std::string& choice) {
   return finish(run_program(args, out), out, path_separator, dialog, choice);
 }
 
+// kdialog ends each chosen path with a line feed: a name that holds one comes back split, into a
+// line that is no absolute path or an empty line. Such a choice is refused, never read as other
+// names.
+bool splits_a_name(std::string_view out) {
+  if (!out.empty() && out.back() == '\n') {
+    out.remove_suffix(1);
+  }
+  if (out.empty()) {
+    return false;  // nothing chosen
+  }
+  std::size_t start = 0;
+  while (start <= out.size()) {
+    const std::size_t end = std::min(out.find('\n', start), out.size());
+    if (end == start || out[start] != '/') {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 outcome kdialog_dialog(file_dialog& dialog, std::string& choice) {
   std::vector<std::string> filter_lines;
   for (const filter_pair& f : read_filters(dialog.filters)) {
@@ -260,7 +281,15 @@ outcome kdialog_dialog(file_dialog& dialog, std::string& choice) {
     args.emplace_back("--separate-output");
   }
   std::string out;
-  return finish(run_program(args, out), out, '\n', dialog, choice);
+  const int code = run_program(args, out);
+  if (code == 0 && splits_a_name(out)) {
+    std::fputs(
+        "shottime: kdialog cannot pass on a file name that holds a line break; rename the "
+        "file or type its name at the console (without DISPLAY)\n",
+        stderr);
+    return outcome::canceled;
+  }
+  return finish(code, out, '\n', dialog, choice);
 }
 
 bool has_display() {

@@ -1,4 +1,5 @@
-// Drives the real file dialog (zenity under Xvfb, keys sent with xdotool) through the built binary.
+// Drives the real file dialogs (zenity's, and kdialog's with zenity hidden from PATH, under Xvfb,
+// keys sent with xdotool) through the built binary.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,11 +7,33 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "fixtures.h"
 
 namespace {
+
+// One graphical dialog the chooser may run, and the keys that work it.
+struct dialog_program {
+  const char* name;
+  const char* select_all;  // from the dialog's first focus: every file the filter shows, then OK
+  const char* type_name;   // from the dialog's first focus: to where a name is typed
+};
+
+const dialog_program zenity{"zenity", "key --clearmodifiers ctrl+a sleep 0.5 key Return",
+                            "key --clearmodifiers ctrl+l sleep 0.5"};
+// Qt's dialog starts in the name field; Shift+Tab reaches the list of files.
+const dialog_program kdialog{"kdialog",
+                             "key --clearmodifiers shift+Tab sleep 0.5 key ctrl+a sleep 0.5 "
+                             "key Return",
+                             "sleep 0.1"};
+
+// Names the dialog in test output instead of its bytes.
+void PrintTo(const dialog_program& program, std::ostream* out) {
+  *out << program.name;
+}
 
 bool on_path(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -21,10 +44,10 @@ bool sh(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
-class real_dialog : public ::testing::Test {
+class real_dialog : public ::testing::TestWithParam<dialog_program> {
  protected:
   static void SetUpTestSuite() {
-    tools_found_ = on_path("Xvfb") && on_path("zenity") && on_path("xdotool");
+    tools_found_ = on_path("Xvfb") && on_path("xdotool");
     // A busy machine can be slow to bring a server up: give it a few chances.
     for (int attempt = 0; tools_found_ && display_.empty() && attempt < 3; ++attempt) {
       start_server();
@@ -82,8 +105,8 @@ class real_dialog : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!tools_found_) {
-      GTEST_SKIP() << "needs Xvfb, zenity and xdotool";
+    if (!tools_found_ || !on_path(GetParam().name)) {
+      GTEST_SKIP() << "needs Xvfb, xdotool and " << GetParam().name;
     }
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start; see " SHOTTIME_ARTIFACTS "/xvfb.log";
     // Photos in the pictures folder that user-dirs.dirs names, and others where the run starts,
@@ -103,6 +126,12 @@ class real_dialog : public ::testing::Test {
     setup.cwd = home / "start";
     setup.input = input;
     setup.env = {"HOME=" + home.path(), "DISPLAY=" + display_};
+    if (GetParam().name == std::string("kdialog")) {
+      // zenity comes first when it is there: a PATH that holds kdialog alone hides it.
+      mkdir((home / "bin").c_str(), 0755);
+      symlink("/usr/bin/kdialog", (home / "bin/kdialog").c_str());
+      setup.env.push_back("PATH=" + home.path() + "/bin");
+    }
     return start_tool({}, setup);
   }
 
@@ -117,9 +146,10 @@ class real_dialog : public ::testing::Test {
     sleep(2);
     if (!screenshot.empty()) {
       mkdir(SHOTTIME_ARTIFACTS, 0755);
-      const std::string xwd = std::string(SHOTTIME_ARTIFACTS) + "/" + screenshot + ".xwd";
-      sh(env + "xwd -root -silent > '" + xwd + "' && (convert '" + xwd + "' '" +
-         SHOTTIME_ARTIFACTS + "/" + screenshot + ".png' && rm -f '" + xwd + "') >/dev/null 2>&1");
+      const std::string shot =
+          std::string(SHOTTIME_ARTIFACTS) + "/" + screenshot + "-" + GetParam().name;
+      sh(env + "xwd -root -silent > '" + shot + ".xwd' && (convert '" + shot + ".xwd' '" + shot +
+         ".png' && rm -f '" + shot + ".xwd') >/dev/null 2>&1");
     }
     return sh(env + "xdotool " + keys + " >/dev/null 2>&1");
   }
@@ -134,7 +164,7 @@ const char guidance[] =
     "Use the dialog box to choose file(s)\n"
     "You can use Ctrl+Click & Shift+Click to select multiple files\n";
 
-TEST_F(real_dialog, escape_cancels) {
+TEST_P(real_dialog, escape_cancels) {
   running_tool tool = start("");
   ASSERT_TRUE(type_into_dialog("key Escape", "dialog-open"));
   const run_result r = finish_tool(tool, 30);
@@ -143,9 +173,11 @@ TEST_F(real_dialog, escape_cancels) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(real_dialog, every_photo_of_the_pictures_folder) {
+// The dialog opens in the pictures folder, and its filter shows the JPEG photos in either case
+// and nothing else.
+TEST_P(real_dialog, every_photo_of_the_pictures_folder) {
   running_tool tool = start("n\n\n");
-  ASSERT_TRUE(type_into_dialog("key --clearmodifiers ctrl+a sleep 0.5 key Return"));
+  ASSERT_TRUE(type_into_dialog(GetParam().select_all));
   const run_result r = finish_tool(tool, 30);
   EXPECT_EQ(r.out, std::string(guidance) + "Processing...\n\n" +
                        "Change the mod-time(s) to the time-taken? (y/n): \n" +
@@ -157,13 +189,21 @@ TEST_F(real_dialog, every_photo_of_the_pictures_folder) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-TEST_F(real_dialog, one_photo_typed_by_name) {
-  running_tool tool = start("y\n\n");
-  ASSERT_TRUE(type_into_dialog("key --clearmodifiers ctrl+l sleep 0.5 type in-pictures-2.JPG"));
-  // Return in the same xdotool call as the typing can arrive before the name's completion is
-  // done, and the dialog then stays open.
+// Typed into the dialog, then Enter on its own: Return in the same xdotool call as the typing can
+// arrive before the name's completion is done, and the dialog then stays open.
+bool type_name(const std::string& display, const std::string& keys, const std::string& name,
+               const std::function<bool(const std::string&)>& type) {
+  if (!type(keys + " type '" + name + "'")) {
+    return false;
+  }
   sleep(2);
-  ASSERT_TRUE(sh("DISPLAY=" + display_ + " xdotool key Return"));
+  return sh("DISPLAY=" + display + " xdotool key Return");
+}
+
+TEST_P(real_dialog, one_photo_typed_by_name) {
+  running_tool tool = start("y\n\n");
+  ASSERT_TRUE(type_name(display_, GetParam().type_name, "in-pictures-2.JPG",
+                        [&](const std::string& keys) { return type_into_dialog(keys); }));
   const run_result r = finish_tool(tool, 30);
   const std::string path = home / "Photos/in-pictures-2.JPG";
   EXPECT_EQ(r.out, std::string(guidance) + "Processing...\n\n" +
@@ -173,6 +213,72 @@ TEST_F(real_dialog, one_photo_typed_by_name) {
                        "\n1 files, mod-time set to time-taken for 1 files\n" +
                        "Press Enter to continue . . . \n");
   EXPECT_EQ(mod_time_of(path), utc(2021, 1, 15, 8, 30));
+}
+
+TEST_P(real_dialog, a_chosen_name_holding_a_wildcard_is_that_file_alone) {
+  write_photo(home / "Photos/p?.jpg", {date_time_original("2011:07:04 10:00:00")});
+  write_photo(home / "Photos/p1.jpg", {date_time_original("2012:01:01 00:00:00")});
+  running_tool tool = start("n\n\n");
+  ASSERT_TRUE(type_name(display_, GetParam().type_name, "p?.jpg",
+                        [&](const std::string& keys) { return type_into_dialog(keys); }));
+  const run_result r = finish_tool(tool, 30);
+  EXPECT_EQ(r.out, std::string(guidance) + "Processing...\n\n" +
+                       "Change the mod-time(s) to the time-taken? (y/n): \n" +
+                       "Displaying time-taken for " + (home / "Photos/p?.jpg") + "\n\n" +
+                       "2011-07-04 10:00:00\tp?.jpg\n" +
+                       "\n1 files, time-taken available for 1 files\n" +
+                       "Press Enter to continue . . . \n");
+}
+
+// zenity separates names with a byte no name holds; kdialog with a line feed, which a name may
+// hold: such a choice is refused rather than read as other names.
+TEST_P(real_dialog, a_name_holding_a_line_feed_is_listed_or_refused_never_split) {
+  write_photo(home / "Photos/new\nline.jpg", {date_time_original("2011:07:04 10:00:00")});
+  write_photo(home / "Photos/new", {date_time_original("1999:01:01 00:00:00")});
+  running_tool tool = start("n\n\n");
+  ASSERT_TRUE(type_into_dialog(GetParam().select_all));
+  const run_result r = finish_tool(tool, 30);
+  if (GetParam().name == std::string("kdialog")) {
+    EXPECT_EQ(r.out, std::string(guidance) + "Canceled");
+    EXPECT_EQ(r.err,
+              "shottime: kdialog cannot pass on a file name that holds a line break; rename the "
+              "file or type its name at the console (without DISPLAY)\n");
+    EXPECT_EQ(r.exit_code, 1);
+    return;
+  }
+  EXPECT_EQ(
+      r.out,
+      std::string(guidance) + "Processing...\n\n" +
+          "Change the mod-time(s) to the time-taken? (y/n): \n" +
+          "Displaying time-taken for files...\n\n" + "2021-07-01 12:00:00\tin-pictures-1.jpg\n" +
+          "2021-01-15 08:30:00\tin-pictures-2.JPG\n" + "2011-07-04 10:00:00\tnew?line.jpg\n" +
+          "\n3 files, time-taken available for 3 files\n" + "Press Enter to continue . . . \n");
+}
+
+INSTANTIATE_TEST_SUITE_P(dialogs, real_dialog, ::testing::Values(zenity, kdialog),
+                         [](const ::testing::TestParamInfo<dialog_program>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A display that cannot be opened: kdialog dies before showing anything, and the console asks.
+TEST(kdialog, display_that_cannot_be_opened_falls_back_to_the_console) {
+  if (!on_path("kdialog")) {
+    GTEST_SKIP() << "needs kdialog";
+  }
+  temp_dir home;
+  mkdir((home / "bin").c_str(), 0755);
+  symlink("/usr/bin/kdialog", (home / "bin/kdialog").c_str());
+  write_photo(home / "b.jpg", {date_time_original("2011:07:04 10:00:00")});
+  run_setup setup;
+  setup.cwd = home.path();
+  setup.input = "b.jpg\n";
+  setup.env = {"HOME=" + home.path(), "DISPLAY=:99", "PATH=" + home.path() + "/bin"};
+  const run_result r = run_tool({"-q"}, setup);
+  EXPECT_EQ(r.out, std::string(guidance) +
+                       "Choose photos(s); use Ctrl+Click and/or Shift+Click for Multi-Select\n"
+                       "File name or pattern (empty line cancels): \n"
+                       "Processing...\n\n2011-07-04 10:00:00\tb.jpg\n");
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace
