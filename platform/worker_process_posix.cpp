@@ -107,6 +107,11 @@ constexpr int denied_calls[] = {
     SCMP_SYS(ptrace),
     SCMP_SYS(process_vm_writev),
     SCMP_SYS(kill),
+    SCMP_SYS(tkill),
+    SCMP_SYS(rt_sigqueueinfo),
+    SCMP_SYS(rt_tgsigqueueinfo),
+    SCMP_SYS(pidfd_open),
+    SCMP_SYS(pidfd_send_signal),
     SCMP_SYS(mount),
     SCMP_SYS(umount2),
     SCMP_SYS(chdir),
@@ -181,7 +186,10 @@ bool enter_sandbox() {
   if (filter == nullptr) {
     return false;
   }
-  bool ok = deny_writing_opens(filter) && deny_new_processes(filter);
+  // abort() signals the worker itself through tgkill; no other process may be signalled.
+  bool ok = deny_writing_opens(filter) && deny_new_processes(filter) &&
+            seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(tgkill), 1,
+                             SCMP_CMP(0, SCMP_CMP_NE, static_cast<uint64_t>(getpid()), 0)) == 0;
   for (const int call : denied_calls) {
     ok = ok && deny(filter, call, EPERM);
   }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ void try_forbidden(int channel) {
   report += refused(unlink(photo.c_str()));
   report += refused(utimensat(AT_FDCWD, photo.c_str(), nullptr, 0));
   report += refused(kill(getppid(), SIGTERM));
+  report += refused(syscall(SYS_tgkill, getppid(), getppid(), SIGTERM));
   // Reading stays possible, and nothing of the run process's is open here but the socket.
   const int readable = open(photo.c_str(), O_RDONLY);
   report += readable != -1 ? 'y' : 'n';
@@ -75,7 +77,7 @@ TEST(worker_process, sandbox_refuses_writing_programs_and_sockets_but_lets_it_re
   ASSERT_TRUE(start_worker(worker, try_forbidden, worker_limits{}));
   const std::string answer = answer_of(worker);
   close(inherited);
-  EXPECT_EQ(answer, std::string(15, 'y'));
+  EXPECT_EQ(answer, std::string(16, 'y'));
   const worker_end end = stop_worker(worker);
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.exit_code, 0);
