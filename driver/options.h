@@ -13,10 +13,6 @@ struct run_options {
 /// The run's options.
 extern run_options options;
 
-/// Exit codes of the tool.
-inline constexpr int exit_ok = 0;
-inline constexpr int exit_failure = 1;
-
 /// Whether `argument` is an option: it begins with "-", or it begins with "/" and is at most two
 /// characters long ("/t", "/"). A longer argument that begins with "/" is an absolute path, and so
 /// the pattern.

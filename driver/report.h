@@ -15,8 +15,7 @@ struct run_counters {
 /// The run's counters.
 extern run_counters counters;
 
-/// The current file's mod-time, "YYYY-MM-DD HH:MM:SS" or "yyyy-mm-dd ??:??:??"; before the file
-/// loop, the answer buffer of `ask_yes_no`.
+/// The current file's mod-time, "YYYY-MM-DD HH:MM:SS" or "yyyy-mm-dd ??:??:??".
 extern char mod_time_text[time_text_size];
 
 /// Shown when a file has no mod-time that local time can render.

@@ -7,11 +7,11 @@
 
 #include "common/bounded_copy.h"
 #include "common/printable.h"
-#include "driver/dialogue.h"
 #include "driver/options.h"
 #include "driver/report.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_dialogue.h"
 #include "platform/memory.h"
 #include "reading/pool.h"
 #include "selection/chooser.h"
@@ -52,10 +52,10 @@ search_handle search_pattern(const char* pattern) {
     // A cut pattern would search for something the user never typed.
     std::printf("Pattern longer than %zu characters: %s\n", path_buffer_size - 1,
                 printable(pattern).c_str());
-    return -1;
+    return no_match;
   }
   const search_handle search = start_search(path_buffer, current_entry);
-  if (search == -1) {
+  if (search == no_match) {
     std::printf("No %s files found\n", printable(path_buffer).c_str());
   }
   return search;
@@ -118,8 +118,8 @@ void report_files(search_handle search) {
   const int flags = options.fast != 0 ? FIF_LOAD_NOPIXELS : 0;
   open_pool();
   std::deque<queued_file> queue;
-  while (search != 0 || !queue.empty()) {
-    while (search != 0 && queue.size() < pool_window()) {
+  while (search != end_of_files || !queue.empty()) {
+    while (search != end_of_files && queue.size() < pool_window()) {
       queue_current_file(queue, flags);
       search = next_file(search);
     }
@@ -156,7 +156,7 @@ int run_job(int argc, char** argv) {
   const bool started_bare = argc == 1;
 
   const char* pattern = nullptr;
-  search_handle search = -1;
+  search_handle search = no_match;
   switch (parse_arguments(argc, argv, pattern)) {
     case parse_result::usage:
       show_usage(program);
@@ -164,11 +164,16 @@ int run_job(int argc, char** argv) {
     case parse_result::pattern:
       search = search_pattern(pattern);
       break;
-    case parse_result::no_pattern:
-      search = choose_files(started_bare);
+    case parse_result::no_pattern: {
+      bool touch_chosen = false;
+      search = choose_files(started_bare, touch_chosen);
+      if (touch_chosen) {
+        options.touch = 1;
+      }
       break;
+    }
   }
-  if (search == -1 || search == 0) {
+  if (search == no_match || search == end_of_files) {
     flush_output();  // no pause: the message is the last word of the run
     return exit_failure;
   }

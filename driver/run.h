@@ -1,5 +1,9 @@
 #pragma once
 
+/// Exit codes of the tool.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;
+
 /// Runs the tool over its command line and returns the exit code.
 int run(int argc, char** argv);
 

@@ -230,7 +230,7 @@ outcome zenity_dialog(file_dialog& dialog, std::string& choice) {
   std::vector<std::string> args = {"zenity", "--file-selection",
                                    std::string("--title=") + (dialog.title ? dialog.title : ""),
                                    std::string("--separator=") + path_separator};
-  if (dialog.flags & dialog_allow_multi_select) {
+  if (dialog.multi_select) {
     args.emplace_back("--multiple");
   }
   if (dialog.initial_dir != nullptr) {
@@ -276,7 +276,7 @@ outcome kdialog_dialog(file_dialog& dialog, std::string& choice) {
                                    "--getopenfilename",
                                    dialog.initial_dir ? dialog.initial_dir : ".",
                                    joined(filter_lines, "\n")};
-  if (dialog.flags & dialog_allow_multi_select) {
+  if (dialog.multi_select) {
     args.emplace_back("--multiple");
     args.emplace_back("--separate-output");
   }

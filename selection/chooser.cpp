@@ -8,9 +8,8 @@
 
 #include "common/bounded_copy.h"
 #include "common/printable.h"
-#include "driver/dialogue.h"
-#include "driver/options.h"
 #include "platform/console.h"
+#include "platform/console_dialogue.h"
 #include "platform/memory.h"
 #include "platform/user_folders.h"
 #include "selection/next_file.h"
@@ -19,7 +18,6 @@ const char dialog_filters[] =
     "JPEG Files  (*.jpg *.jpeg *.jpe)\0*.jpg *.jpeg *.jpe\0"
     "JPG Files  (*.jpg)\0*.jpg\0"
     "All Files  (*.*)\0*.*\0";
-char custom_filter[folder_buffer_size];
 char pictures_folder[folder_buffer_size];
 file_dialog dialog_params;
 
@@ -34,17 +32,12 @@ enum class attempt_end { file, retry, fatal };
 void set_up_dialog() {
   dialog_params = file_dialog{};
   dialog_params.filters = dialog_filters;
-  dialog_params.custom_filter = custom_filter;
-  dialog_params.max_custom_filter = folder_buffer_size - 1;
-  dialog_params.filter_index = 1;
-  dialog_params.max_file = selection_buffer_size - 1;
   dialog_params.title = "Choose photos(s); use Ctrl+Click and/or Shift+Click for Multi-Select";
-  dialog_params.flags = dialog_hide_read_only | dialog_allow_multi_select | dialog_path_must_exist |
-                        dialog_file_must_exist | dialog_explorer | dialog_enable_sizing;
-  dialog_params.default_ext = "jpg";
+  dialog_params.multi_select = true;
 }
 
-void fatal(const std::string& message) {
+// The last words of a chooser that ends the run: no line feed, flushed at once.
+void print_ending(const std::string& message) {
   std::fputs(message.c_str(), stdout);
   flush_output();
 }
@@ -53,7 +46,7 @@ void fatal(const std::string& message) {
 char* obtain_buffer(std::size_t size) {
   char* buffer = static_cast<char*>(allocate_region(size));
   if (buffer == nullptr) {
-    fatal("Fatal error: Unable to allocate " + std::to_string(size) + " bytes");
+    print_ending("Fatal error: Unable to allocate " + std::to_string(size) + " bytes");
   }
   return buffer;
 }
@@ -119,7 +112,7 @@ attempt_end take_first_path() {
   }
   selection.list_mode = 1;
   if (chdir(path) != 0) {
-    fatal("Fatal Error: Unable to change to folder " + printable(path));
+    print_ending("Fatal Error: Unable to change to folder " + printable(path));
     return attempt_end::fatal;
   }
   selection.cursor += std::strlen(path) + 1;
@@ -136,21 +129,21 @@ search_handle search_chosen_folder(search_handle folder_search) {
   const std::string question =
       "Did you mean " + printable(path_buffer) + folder_pattern + "? (y/n): ";
   if (!ask_yes_no(question.c_str())) {
-    return -1;
+    return no_match;
   }
   const std::size_t length = std::strlen(path_buffer);
-  search_handle search = -1;
+  search_handle search = no_match;
   if (copy_bounded(path_buffer + length, path_buffer_size - length, folder_pattern)) {
     search = start_search(path_buffer, current_entry);
   }
-  if (search == -1) {
+  if (search == no_match) {
     report_no_files();
   } else if (is_folder(current_entry)) {
     std::printf("%s in a folder, not a file\n", printable(path_buffer).c_str());
     end_search(search);
-    search = -1;
+    search = no_match;
   }
-  if (search == -1) {
+  if (search == no_match) {
     pause_before_retry();
   }
   return search;
@@ -172,7 +165,7 @@ attempt_end attempt(search_handle& search) {
   std::string choice;
   if (!open_file_dialog(dialog_params, choice) || dialog_params.file_offset == 0 ||
       dialog_params.file_offset >= choice.size()) {
-    fatal("Canceled");
+    print_ending("Canceled");
     return attempt_end::fatal;
   }
   if (!store_choice(choice)) {
@@ -187,7 +180,7 @@ attempt_end attempt(search_handle& search) {
   selection.exact_names = dialog_params.exact_names;
   search = selection.exact_names ? start_exact_search(path_buffer, current_entry)
                                  : start_search(path_buffer, current_entry);
-  if (search == -1) {
+  if (search == no_match) {
     report_no_files();
     pause_before_retry();
     return attempt_end::retry;
@@ -195,27 +188,27 @@ attempt_end attempt(search_handle& search) {
   if (is_folder(current_entry)) {
     search = search_chosen_folder(search);
   }
-  return search == -1 ? attempt_end::retry : attempt_end::file;
+  return search == no_match ? attempt_end::retry : attempt_end::file;
 }
 
 }  // namespace
 
 void reset_chooser_state() {
   set_up_dialog();
-  custom_filter[0] = '\0';
   pictures_folder[0] = '\0';
 }
 
-search_handle choose_files(bool started_bare) {
+search_handle choose_files(bool started_bare, bool& touch_chosen) {
+  touch_chosen = false;
   if (dialog_params.title == nullptr) {
     set_up_dialog();
   }
   for (;;) {
-    search_handle search = -1;
+    search_handle search = no_match;
     switch (attempt(search)) {
       case attempt_end::fatal:
         release_selection();
-        return 0;
+        return end_of_files;
       case attempt_end::retry:
         // Nothing of an abandoned attempt is used again.
         release_selection();
@@ -223,9 +216,7 @@ search_handle choose_files(bool started_bare) {
       case attempt_end::file:
         break;
     }
-    if (started_bare && ask_yes_no("Change the mod-time(s) to the time-taken? (y/n): ")) {
-      options.touch = 1;
-    }
+    touch_chosen = started_bare && ask_yes_no("Change the mod-time(s) to the time-taken? (y/n): ");
     return search;
   }
 }

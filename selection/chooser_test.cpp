@@ -108,7 +108,7 @@ class chooser : public ::testing::Test {
     write_file(home / "input", input);
     std::freopen((home / "input").c_str(), "r", stdin);
     ::testing::internal::CaptureStdout();
-    const search_handle search = choose_files(started_bare);
+    const search_handle search = choose_files(started_bare, touch_chosen);
     out = ::testing::internal::GetCapturedStdout();
     return search;
   }
@@ -123,6 +123,7 @@ class chooser : public ::testing::Test {
   temp_dir dir;
   temp_dir home;
   std::string out;
+  bool touch_chosen = false;
 
  private:
   char* old_cwd_ = nullptr;
@@ -181,7 +182,7 @@ TEST_F(chooser, folder_answered_yes_searches_its_photos) {
                      "Did you mean " + dir.path() + "/album/*.jpg? (y/n): \n" + touch_question);
   EXPECT_EQ(path_buffer, dir / "album/*.jpg");
   EXPECT_STREQ(current_entry.name, "x.jpg");
-  EXPECT_EQ(options.touch, 0);
+  EXPECT_FALSE(touch_chosen);
   end_search(search);
 }
 
@@ -243,7 +244,7 @@ TEST_F(chooser, touch_question_only_when_started_bare) {
     answers = {one_file(dir / "a.jpg")};
     const search_handle search = choose(c.started_bare, c.input);
     ASSERT_GT(search, 0);
-    EXPECT_EQ(options.touch, c.touch) << c.input;
+    EXPECT_EQ(touch_chosen, c.touch != 0) << c.input;
     EXPECT_EQ(out.find("Change the mod-time") != std::string::npos, c.asked);
     end_search(search);
   }

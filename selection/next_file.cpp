@@ -21,7 +21,7 @@ search_handle next_listed_file() {
       const search_handle search = selection.exact_names
                                        ? start_exact_search(path_buffer, current_entry)
                                        : start_search(path_buffer, current_entry);
-      if (search != -1) {
+      if (search != no_match) {
         return search;
       }
     }
@@ -29,7 +29,7 @@ search_handle next_listed_file() {
   release_region(selection.buffer);
   selection.buffer = nullptr;
   selection.cursor = nullptr;
-  return 0;
+  return end_of_files;
 }
 
 }  // namespace
@@ -40,11 +40,11 @@ search_handle next_file(search_handle search) {
       return search;
     }
     end_search(search);
-    return 0;
+    return end_of_files;
   }
   end_search(search);
   if (selection.cursor == nullptr) {
-    return 0;
+    return end_of_files;
   }
   return next_listed_file();
 }

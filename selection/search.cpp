@@ -43,12 +43,12 @@ int32_t entry_time(int64_t seconds) {
 search_handle start_search(const char* pattern, file_entry& entry) {
   dir_entry found;
   const int32_t search = dir_search_first(pattern, found);
-  if (search == -1) {
-    return -1;
+  if (search == no_match) {
+    return no_match;
   }
   if (!fill_entry(found, entry) && !continue_search(search, entry)) {
     dir_search_close(search);
-    return -1;
+    return no_match;
   }
   return search;
 }
@@ -56,12 +56,12 @@ search_handle start_search(const char* pattern, file_entry& entry) {
 search_handle start_exact_search(const char* path, file_entry& entry) {
   dir_entry found;
   const int32_t search = dir_search_exact(path, found);
-  if (search == -1) {
-    return -1;
+  if (search == no_match) {
+    return no_match;
   }
   if (!fill_entry(found, entry)) {
     dir_search_close(search);
-    return -1;
+    return no_match;
   }
   return search;
 }

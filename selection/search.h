@@ -6,7 +6,8 @@
 /// Size of a found name, its terminator included.
 inline constexpr std::size_t entry_name_size = 260;
 
-/// Attribute bits of a `file_entry`.
+/// Attribute bits of a `file_entry`, the values the directory search's callers have always tested
+/// (`is_folder` masks the low five bits): 0x10 a folder, 0x01 a file the owner may not write.
 inline constexpr uint32_t attribute_read_only = 0x01;
 inline constexpr uint32_t attribute_folder = 0x10;
 
@@ -20,8 +21,15 @@ struct file_entry {
   char name[entry_name_size] = {};  ///< the entry's own name, without any folder part
 };
 
-/// Names one open search; -1 for a search that found nothing. No open search is 0.
+/// Names one open search; `no_match` for a search that found nothing, `end_of_files` for the end
+/// of the run's files (no open search is ever 0).
 using search_handle = int32_t;
+
+/// The search that found nothing.
+inline constexpr search_handle no_match = -1;
+
+/// The end of the run's files, after the last one.
+inline constexpr search_handle end_of_files = 0;
 
 /// The current file of the run.
 extern file_entry current_entry;

@@ -1,4 +1,4 @@
-#include "driver/dialogue.h"
+#include "platform/console_dialogue.h"
 
 #include <gtest/gtest.h>
 
