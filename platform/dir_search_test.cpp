@@ -145,6 +145,22 @@ TEST(dir_search, searches_stay_independent_and_handles_are_reused) {
   dir_search_close(s3);
 }
 
+TEST(dir_search_first, lists_a_dangling_link_with_its_own_times) {
+  temp_dir dir;
+  ASSERT_EQ(symlink("missing.jpg", (dir / "dangling.jpg").c_str()), 0);
+  const struct timespec times[2] = {{1300000000, 0}, {1310000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "dangling.jpg").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  for (const char* pattern : {"*.jpg", "dangling.jpg"}) {
+    dir_entry entry;
+    const int32_t search = dir_search_first((dir / pattern).c_str(), entry);
+    ASSERT_GT(search, 0) << pattern;
+    EXPECT_EQ(entry.name, "dangling.jpg");
+    EXPECT_EQ(entry.write_time, 1310000000);
+    EXPECT_FALSE(entry.is_folder);
+    dir_search_close(search);
+  }
+}
+
 // A lookup that ignores letter case, as vfat and exFAT do: the first entry whose name equals
 // `name` but for case.
 bool case_insensitive_lookup(int folder_fd, const char* name, bool follow, unsigned mask,

@@ -72,7 +72,10 @@ TEST(worker_process, sandbox_refuses_writing_programs_and_sockets_but_lets_it_re
   folder = dir.path();
   write_file(dir / "p.jpg", "photo");
   set_times(dir / "p.jpg", utc(2020, 1, 1), utc(2020, 1, 1));
-  inherited = open((dir / "p.jpg").c_str(), O_RDONLY);
+  // Above the worker's own descriptors (its socket is 3), so that only inheritance could keep it.
+  const int opened = open((dir / "p.jpg").c_str(), O_RDONLY);
+  inherited = fcntl(opened, F_DUPFD, 100);
+  close(opened);
   worker_process worker;
   ASSERT_TRUE(start_worker(worker, try_forbidden, worker_limits{}));
   const std::string answer = answer_of(worker);

@@ -4,6 +4,7 @@
 
 #include <FreeImage.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ const std::string usage_for(const std::string& program) {
          "\nIf there is no JPG header with time-taken, mod-time is displayed.\n\n";
 }
 
-const std::string usage = usage_for(SHOTTIME_BINARY);
+const std::string usage = usage_for(tool_binary());
 
 run_setup in_folder(const std::string& cwd, const std::string& tz = "UTC") {
   run_setup setup;
@@ -61,6 +62,13 @@ class cli : public ::testing::Test {
 struct usage_case {
   std::vector<std::string> args;
 };
+
+// Names a case by its arguments in test output, not by its bytes.
+void PrintTo(const usage_case& c, std::ostream* out) {
+  for (const std::string& arg : c.args) {
+    *out << (&arg == &c.args.front() ? "" : " ") << arg;
+  }
+}
 
 class usage_cases : public cli, public ::testing::WithParamInterface<usage_case> {};
 
@@ -653,6 +661,17 @@ TEST_F(console_chooser, cancel_ends_with_exit_code_one_and_no_pause) {
     EXPECT_EQ(r.exit_code, 1);
   }
   EXPECT_EQ(choose({"-q"}, "").out, prompt + "Canceled");
+}
+
+TEST_F(console_chooser, folder_whose_first_match_is_a_folder_is_refused_and_asked_again) {
+  mkdir((dir / "trip").c_str(), 0755);
+  mkdir((dir / "trip/album.jpg").c_str(), 0755);
+  const run_result r = choose({"-q"}, "trip\ny\n\n");
+  EXPECT_EQ(r.out, prompt + "Processing...\n\n" + "trip in a folder, not a file\n" +
+                       "Did you mean " + dir.path() + "/trip/*.jpg? (y/n): \n" + dir.path() +
+                       "/trip/*.jpg in a folder, not a file\n" +
+                       "Press Enter to continue . . . \n" + prompt + "Canceled");
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(console_chooser, folder_typed_is_offered_as_its_photos_whatever_its_permissions) {

@@ -326,6 +326,11 @@ bool fake_system_zone(const std::string& zone_file) {
 
 }  // namespace
 
+std::string tool_binary() {
+  const char* copy = std::getenv("SHOTTIME_TEST_BINARY");
+  return copy != nullptr && *copy != '\0' ? copy : SHOTTIME_BINARY;
+}
+
 bool can_fake_system_zone() {
   const pid_t child = fork();
   if (child == 0) {
@@ -341,7 +346,7 @@ running_tool start_tool(const std::vector<std::string>& args, const run_setup& s
   tool.io = std::make_unique<temp_dir>();
   const temp_dir& io = *tool.io;
   write_file(io / "in", setup.input);
-  std::vector<std::string> argv_text = {SHOTTIME_BINARY};
+  std::vector<std::string> argv_text = {tool_binary()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) {

@@ -133,6 +133,10 @@ struct run_setup {
 /// Whether this process may give a run a system zone of its own (see `run_setup`).
 bool can_fake_system_zone();
 
+/// The built shottime: SHOTTIME_TEST_BINARY when set (a copy of the build run elsewhere), else
+/// the one this test binary was built with.
+std::string tool_binary();
+
 /// Runs the built shottime with `args` and returns its output and exit code.
 run_result run_tool(const std::vector<std::string>& args, const run_setup& setup = {});
 

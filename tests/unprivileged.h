@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixtures.h"
 
 /// The user that tests run as when they must not be allowed to write a file: root may write
@@ -15,6 +17,12 @@ inline constexpr uid_t nobody_id = 65534;
 template <typename F>
 bool run_unprivileged(const temp_dir& dir, F attempt) {
   chmod(dir.path().c_str(), 0755);
+  // Read-only for everyone, the owner included: a test that runs as an ordinary user owns them.
+  for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+    if (file.is_regular_file()) {
+      chmod(file.path().c_str(), 0444);
+    }
+  }
   if (geteuid() != 0) {
     return attempt();
   }

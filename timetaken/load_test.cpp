@@ -47,6 +47,7 @@ TEST_F(load_image_test, content_decides_over_the_name) {
   write_file(dir / "image.jpg", image_in_format(FIF_PNG));
   std::string out;
   EXPECT_EQ(load(dir / "photo.png", out), 24);
+  EXPECT_EQ(out, "");
   EXPECT_EQ(load(dir / "image.jpg", out), 24);
   EXPECT_EQ(out, "");
 }
