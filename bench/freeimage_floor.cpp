@@ -23,8 +23,12 @@ void load(benchmark::State& state, int flags) {
   }
 }
 
-void full_decode(benchmark::State& state) { load(state, 0); }
-void header_only(benchmark::State& state) { load(state, FIF_LOAD_NOPIXELS); }
+void full_decode(benchmark::State& state) {
+  load(state, 0);
+}
+void header_only(benchmark::State& state) {
+  load(state, FIF_LOAD_NOPIXELS);
+}
 
 }  // namespace
 

@@ -108,6 +108,7 @@ int run_program(const std::vector<std::string>& args, std::string& out) {
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) {
     argv.push_back(const_cast<char*>(a.c_str()));
   }
@@ -227,15 +228,16 @@ outcome finish(int code, const std::string& out, char separator, file_dialog& di
 }
 
 outcome zenity_dialog(file_dialog& dialog, std::string& choice) {
-  std::vector<std::string> args = {"zenity", "--file-selection",
-                                   std::string("--title=") + (dialog.title ? dialog.title : ""),
-                                   std::string("--separator=") + path_separator};
+  std::vector<std::string> args = {
+      "zenity", "--file-selection",
+      std::string("--title=") + (dialog.title != nullptr ? dialog.title : ""),
+      std::string("--separator=") + path_separator};
   if (dialog.multi_select) {
     args.emplace_back("--multiple");
   }
   if (dialog.initial_dir != nullptr) {
     args.push_back(std::string("--filename=") + dialog.initial_dir + "/" +
-                   (dialog.file ? dialog.file : ""));
+                   (dialog.file != nullptr ? dialog.file : ""));
   }
   for (const filter_pair& f : read_filters(dialog.filters)) {
     args.push_back("--file-filter=" + f.display + " | " + joined(unix_patterns(f.patterns), " "));
@@ -272,9 +274,9 @@ outcome kdialog_dialog(file_dialog& dialog, std::string& choice) {
   }
   std::vector<std::string> args = {"kdialog",
                                    "--title",
-                                   dialog.title ? dialog.title : "",
+                                   dialog.title != nullptr ? dialog.title : "",
                                    "--getopenfilename",
-                                   dialog.initial_dir ? dialog.initial_dir : ".",
+                                   dialog.initial_dir != nullptr ? dialog.initial_dir : ".",
                                    joined(filter_lines, "\n")};
   if (dialog.multi_select) {
     args.emplace_back("--multiple");
@@ -301,7 +303,8 @@ bool has_display() {
 }  // namespace
 
 bool console_file_dialog(file_dialog& dialog, std::string& choice) {
-  std::printf("%s\nFile name or pattern (empty line cancels): ", dialog.title ? dialog.title : "");
+  std::printf("%s\nFile name or pattern (empty line cancels): ",
+              dialog.title != nullptr ? dialog.title : "");
   flush_output();
   char answer[longest_console_answer + 1];
   read_console_line(answer, sizeof answer);  // end of input leaves it empty: a cancel

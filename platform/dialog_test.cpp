@@ -22,7 +22,7 @@ class fake_zenity : public ::testing::Test {
     chmod((bin / "zenity").c_str(), 0755);
     for (const char* name : {"PATH", "DISPLAY", "ARGS_FILE", "FAKE_OUTPUT", "FAKE_EXIT"}) {
       const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? value : "");
+      saved_.emplace_back(name, value != nullptr ? value : "");
     }
     setenv("PATH", (bin.path() + ":/usr/bin:/bin").c_str(), 1);
     setenv("DISPLAY", ":fake", 1);

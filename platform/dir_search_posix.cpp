@@ -74,7 +74,7 @@ bool describe(int folder_fd, const std::string& name, dir_entry& entry) {
   }
   entry.is_folder = S_ISDIR(sx.stx_mode);
   entry.read_only = (sx.stx_mode & S_IWUSR) == 0;
-  entry.creation_time = (sx.stx_mask & STATX_BTIME) ? seconds(sx.stx_btime) : 0;
+  entry.creation_time = (sx.stx_mask & STATX_BTIME) != 0 ? seconds(sx.stx_btime) : 0;
   entry.access_time = seconds(sx.stx_atime);
   entry.write_time = seconds(sx.stx_mtime);
   entry.size = sx.stx_size;

@@ -12,7 +12,7 @@ inline constexpr std::size_t longest_request_path = 511;
 
 /// Most bytes of library messages one answer may carry. The library's messages are a line or two
 /// each; a worker that sends more is treated as having failed on that file.
-inline constexpr std::size_t most_message_bytes = 1024 * 1024;
+inline constexpr std::size_t most_message_bytes = std::size_t{1} << 20;
 
 /// What the run process asks of a worker: read the photo at `path` with `flags`.
 struct photo_request {

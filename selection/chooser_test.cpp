@@ -29,8 +29,8 @@ std::vector<std::string> initial_dirs_seen;  // "" where the dialog had none
 std::vector<std::string> initial_files_seen;
 
 bool scripted_dialog(file_dialog& dialog, std::string& choice) {
-  initial_dirs_seen.emplace_back(dialog.initial_dir ? dialog.initial_dir : "");
-  initial_files_seen.emplace_back(dialog.file ? dialog.file : "");
+  initial_dirs_seen.emplace_back(dialog.initial_dir != nullptr ? dialog.initial_dir : "");
+  initial_files_seen.emplace_back(dialog.file != nullptr ? dialog.file : "");
   if (answers.empty()) {
     return false;
   }
@@ -83,7 +83,7 @@ class chooser : public ::testing::Test {
     open_file_dialog = scripted_dialog;
     allocate_region = counting_allocation;
     old_cwd_ = getcwd(nullptr, 0);
-    old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    old_home_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     write_photo(dir / "a.jpg", {date_time_original("2011:07:04 10:00:00")});

@@ -50,7 +50,7 @@ FIBITMAP* gradient(int width, int height) {
   for (int y = 0; y < height; ++y) {
     BYTE* line = FreeImage_GetScanLine(image, y);
     for (int x = 0; x < width; ++x) {
-      line[3 * x] = static_cast<BYTE>(x * 16);
+      line[3 * static_cast<std::ptrdiff_t>(x)] = static_cast<BYTE>(x * 16);
       line[3 * x + 1] = static_cast<BYTE>(y * 16);
       line[3 * x + 2] = 128;
     }
@@ -349,6 +349,7 @@ running_tool start_tool(const std::vector<std::string>& args, const run_setup& s
   std::vector<std::string> argv_text = {tool_binary()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& a : argv_text) {
     argv.push_back(a.data());
   }
@@ -366,6 +367,7 @@ running_tool start_tool(const std::vector<std::string>& args, const run_setup& s
     env_text.push_back(std::string("HOME=") + home);
   }
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (std::string& e : env_text) {
     envp.push_back(e.data());
   }

@@ -62,7 +62,7 @@ FIBITMAP* load_image(const char* path, int flags) {
     case open_result::failed: {
       // What the library says of a file it cannot open, had it opened the file itself.
       const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path);
-      if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)) {
+      if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format) != FALSE) {
         FreeImage_OutputMessageProc(format, "FreeImage_Load: failed to open file %s", path);
       }
       return nullptr;
@@ -72,7 +72,7 @@ FIBITMAP* load_image(const char* path, int flags) {
   }
   FIBITMAP* image = nullptr;
   const FREE_IMAGE_FORMAT format = detect_format(path, *file);
-  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)) {
+  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format) != FALSE) {
     if (format == FIF_JPEG && (flags & FIF_LOAD_NOPIXELS) == 0) {
       flags |= smallest_jpeg_scale;
     }

@@ -72,7 +72,7 @@ void scan_time_taken(FIBITMAP* image, FREE_IMAGE_MDMODEL model) {
       if (is_time_taken_tag(key, value)) {
         offer_time_taken(value);
       }
-    } while (FreeImage_FindNextMetadata(search, &tag));
+    } while (FreeImage_FindNextMetadata(search, &tag) != FALSE);
   }
   FreeImage_FindCloseMetadata(search);
 }
