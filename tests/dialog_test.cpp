@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,20 +14,19 @@
 
 namespace {
 
-// One graphical dialog the chooser may run, and the keys that work it.
+// One graphical dialog the chooser may run, and the xdotool commands that work it, each run on its
+// own: keys go to the focus, as a person's would (keys sent to a window by its id arrive as
+// synthetic events, which GTK and Qt ignore).
 struct dialog_program {
   const char* name;
-  const char* select_all;  // from the dialog's first focus: every file the filter shows, then OK
-  const char* type_name;   // from the dialog's first focus: to where a name is typed
+  const char* to_list;  // from the dialog's first focus to its list of files
+  const char* to_name;  // from the dialog's first focus to the field where a name is typed
 };
 
-const dialog_program zenity{"zenity", "key --clearmodifiers ctrl+a sleep 0.5 key Return",
-                            "key --clearmodifiers ctrl+l sleep 0.5"};
+// GTK's dialog starts in the list of files; Ctrl+L opens the field for a name.
+const dialog_program zenity{"zenity", "", "key --clearmodifiers ctrl+l"};
 // Qt's dialog starts in the name field; Shift+Tab reaches the list of files.
-const dialog_program kdialog{"kdialog",
-                             "key --clearmodifiers shift+Tab sleep 0.5 key ctrl+a sleep 0.5 "
-                             "key Return",
-                             "sleep 0.1"};
+const dialog_program kdialog{"kdialog", "key --clearmodifiers shift+Tab", ""};
 
 // Names the dialog in test output instead of its bytes.
 void PrintTo(const dialog_program& program, std::ostream* out) {
@@ -135,23 +133,54 @@ class real_dialog : public ::testing::TestWithParam<dialog_program> {
     return start_tool({}, setup);
   }
 
-  // Waits for the dialog window, focuses it, lets it load the folder, then types `keys`.
-  bool type_into_dialog(const std::string& keys, const std::string& screenshot = "") {
-    const std::string env = "DISPLAY=" + display_ + " ";
-    if (!sh(env + "timeout 30 xdotool search --sync --onlyvisible --name 'Choose photos'"
-                  " windowfocus --sync"
-                  " >/dev/null 2>&1")) {
+  std::string xdotool() const { return "DISPLAY=" + display_ + " xdotool "; }
+
+  bool dialog_visible() const {
+    return sh(xdotool() + "search --onlyvisible --name 'Choose photos' >/dev/null 2>&1");
+  }
+
+  // Waits for the dialog window and focuses it, then runs `command` (if any) once; with
+  // `screenshot`, first saves a picture of the screen for a person to look at.
+  bool wait_for_dialog(const std::string& command, const std::string& screenshot = "") {
+    if (!sh("DISPLAY=" + display_ +
+            " timeout 30 xdotool search --sync --onlyvisible --name 'Choose photos'"
+            " windowfocus --sync >/dev/null 2>&1")) {
       return false;
     }
-    sleep(2);
     if (!screenshot.empty()) {
       mkdir(SHOTTIME_ARTIFACTS, 0755);
       const std::string shot =
           std::string(SHOTTIME_ARTIFACTS) + "/" + screenshot + "-" + GetParam().name;
-      sh(env + "xwd -root -silent > '" + shot + ".xwd' && (convert '" + shot + ".xwd' '" + shot +
-         ".png' && rm -f '" + shot + ".xwd') >/dev/null 2>&1");
+      sh("DISPLAY=" + display_ + " xwd -root -silent > '" + shot + ".xwd' && (convert '" + shot +
+         ".xwd' '" + shot + ".png' && rm -f '" + shot + ".xwd') >/dev/null 2>&1");
     }
-    return sh(env + "xdotool " + keys + " >/dev/null 2>&1");
+    return command.empty() || sh(xdotool() + command + " >/dev/null 2>&1");
+  }
+
+  // Sends `keys` until the dialog's window is gone, waiting on the window between tries (up to a
+  // second): a dialog still filling its list, or still completing a typed name, lets an early
+  // try pass, and a later one does what it did not. False when the dialog never closed.
+  bool repeat_until_closed(const std::string& keys) {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      sh(xdotool() + "key --clearmodifiers " + keys + " >/dev/null 2>&1");
+      for (int poll = 0; poll < 10; ++poll) {
+        if (!dialog_visible()) {
+          return true;
+        }
+        usleep(100000);
+      }
+    }
+    return false;
+  }
+
+  bool select_all() {
+    return wait_for_dialog(GetParam().to_list) && repeat_until_closed("ctrl+a Return");
+  }
+
+  // "type" takes the rest of its command line as the text: Return is sent on its own.
+  bool type_name(const std::string& name) {
+    return wait_for_dialog(GetParam().to_name) &&
+           sh(xdotool() + "type '" + name + "' >/dev/null 2>&1") && repeat_until_closed("Return");
   }
 
   static inline bool tools_found_ = false;
@@ -166,7 +195,8 @@ const char guidance[] =
 
 TEST_P(real_dialog, escape_cancels) {
   running_tool tool = start("");
-  ASSERT_TRUE(type_into_dialog("key Escape", "dialog-open"));
+  ASSERT_TRUE(wait_for_dialog("", "dialog-open"));
+  ASSERT_TRUE(repeat_until_closed("Escape"));
   const run_result r = finish_tool(tool, 30);
   EXPECT_EQ(r.out, std::string(guidance) + "Canceled");
   EXPECT_EQ(r.exit_code, 1);
@@ -177,7 +207,7 @@ TEST_P(real_dialog, escape_cancels) {
 // and nothing else.
 TEST_P(real_dialog, every_photo_of_the_pictures_folder) {
   running_tool tool = start("n\n\n");
-  ASSERT_TRUE(type_into_dialog(GetParam().select_all));
+  ASSERT_TRUE(select_all());
   const run_result r = finish_tool(tool, 30);
   EXPECT_EQ(r.out, std::string(guidance) + "Processing...\n\n" +
                        "Change the mod-time(s) to the time-taken? (y/n): \n" +
@@ -189,21 +219,9 @@ TEST_P(real_dialog, every_photo_of_the_pictures_folder) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-// Typed into the dialog, then Enter on its own: Return in the same xdotool call as the typing can
-// arrive before the name's completion is done, and the dialog then stays open.
-bool type_name(const std::string& display, const std::string& keys, const std::string& name,
-               const std::function<bool(const std::string&)>& type) {
-  if (!type(keys + " type '" + name + "'")) {
-    return false;
-  }
-  sleep(2);
-  return sh("DISPLAY=" + display + " xdotool key Return");
-}
-
 TEST_P(real_dialog, one_photo_typed_by_name) {
   running_tool tool = start("y\n\n");
-  ASSERT_TRUE(type_name(display_, GetParam().type_name, "in-pictures-2.JPG",
-                        [&](const std::string& keys) { return type_into_dialog(keys); }));
+  ASSERT_TRUE(type_name("in-pictures-2.JPG"));
   const run_result r = finish_tool(tool, 30);
   const std::string path = home / "Photos/in-pictures-2.JPG";
   EXPECT_EQ(r.out, std::string(guidance) + "Processing...\n\n" +
@@ -219,8 +237,7 @@ TEST_P(real_dialog, a_chosen_name_holding_a_wildcard_is_that_file_alone) {
   write_photo(home / "Photos/p?.jpg", {date_time_original("2011:07:04 10:00:00")});
   write_photo(home / "Photos/p1.jpg", {date_time_original("2012:01:01 00:00:00")});
   running_tool tool = start("n\n\n");
-  ASSERT_TRUE(type_name(display_, GetParam().type_name, "p?.jpg",
-                        [&](const std::string& keys) { return type_into_dialog(keys); }));
+  ASSERT_TRUE(type_name("p?.jpg"));
   const run_result r = finish_tool(tool, 30);
   EXPECT_EQ(r.out, std::string(guidance) + "Processing...\n\n" +
                        "Change the mod-time(s) to the time-taken? (y/n): \n" +
@@ -236,7 +253,7 @@ TEST_P(real_dialog, a_name_holding_a_line_feed_is_listed_or_refused_never_split)
   write_photo(home / "Photos/new\nline.jpg", {date_time_original("2011:07:04 10:00:00")});
   write_photo(home / "Photos/new", {date_time_original("1999:01:01 00:00:00")});
   running_tool tool = start("n\n\n");
-  ASSERT_TRUE(type_into_dialog(GetParam().select_all));
+  ASSERT_TRUE(select_all());
   const run_result r = finish_tool(tool, 30);
   if (GetParam().name == std::string("kdialog")) {
     EXPECT_EQ(r.out, std::string(guidance) + "Canceled");
