@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/bounded_copy.h"
 #include "common/printable.h"
@@ -51,32 +52,24 @@ void report_overlong_path() {
 
 namespace {
 
-// Says on standard error why a file's reading failed; standard output keeps its lines.
-void report_failed_reading(const photo_answer& answer, const char* file) {
-  flush_output();  // what stands before the file comes first on a shared terminal
+// Why a file's reading failed, as the end of the line that names it.
+std::string failure_reason(const photo_answer& answer) {
+  const std::string detail = std::to_string(answer.detail);
   switch (answer.outcome) {
     case reading_outcome::crashed:
-      std::fprintf(stderr, "shottime: Skipped %s: the image library crashed reading it (%s %d)\n",
-                   file, answer.crashed_by_signal ? "signal" : "exit code", answer.detail);
-      break;
+      return "the image library crashed reading it (" +
+             std::string(answer.crashed_by_signal ? "signal " : "exit code ") + detail + ")";
     case reading_outcome::timed_out:
-      std::fprintf(stderr, "shottime: Skipped %s: reading it took longer than %d seconds\n", file,
-                   answer.detail);
-      break;
+      return "reading it took longer than " + detail + " seconds";
     case reading_outcome::out_of_memory:
-      std::fprintf(stderr, "shottime: Skipped %s: reading it needed more than %d MiB of memory\n",
-                   file, answer.detail);
-      break;
+      return "reading it needed more than " + detail + " MiB of memory";
     case reading_outcome::garbled:
-      std::fprintf(stderr, "shottime: Skipped %s: the image library's answer was malformed\n",
-                   file);
-      break;
+      return "the image library's answer was malformed";
     case reading_outcome::not_started:
-      std::fprintf(stderr, "shottime: Skipped %s: no process could be started to read it\n", file);
-      break;
     case reading_outcome::read:
       break;
   }
+  return "no process could be started to read it";
 }
 
 void print_line(const char* file) {
@@ -109,7 +102,11 @@ void report_file(const photo_answer& answer) {
   const bool whole_path = options.long_paths != 0 || selection.list_mode != 0;
   const std::string file = printable(whole_path ? path_buffer : current_entry.name);
   if (answer.outcome != reading_outcome::read) {
-    report_failed_reading(answer, file.c_str());
+    // On standard error, which standard output's lines keep clear of; what stands before the
+    // file comes first on a shared terminal.
+    flush_output();
+    std::fprintf(stderr, "shottime: Skipped %s: %s\n", file.c_str(),
+                 failure_reason(answer).c_str());
     return;
   }
   std::fwrite(answer.messages.data(), 1, answer.messages.size(), stdout);

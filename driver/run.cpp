@@ -29,13 +29,13 @@ parse_result parse_arguments(int argc, char** argv, const char*& pattern) {
   for (int i = 1; i < argc; ++i) {
     if (!is_option(argv[i])) {
       pattern = argv[i];  // later arguments, options included, are ignored
-      if (i + 1 < argc) {
+      const int ignored = argc - i - 1;
+      if (ignored > 0) {
         // Most often the shell expanded an unquoted pattern: only the first photo would be seen.
         std::fprintf(stderr,
                      "shottime: %d argument%s after the pattern %s ignored; quote the pattern "
                      "('*.jpg') so that shottime expands it\n",
-                     argc - i - 1, argc - i - 1 == 1 ? "" : "s",
-                     argc - i - 1 == 1 ? "was" : "were");
+                     ignored, ignored == 1 ? "" : "s", ignored == 1 ? "was" : "were");
       }
       return parse_result::pattern;
     }

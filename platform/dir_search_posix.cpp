@@ -100,22 +100,34 @@ bool advance(open_search& s, dir_entry& entry) {
   return false;
 }
 
-std::vector<std::string> list_matches(int folder_fd, std::string_view name_pattern) {
-  std::vector<std::string> names;
-  int fd = dup(folder_fd);
+// Calls `visit` with each entry of the folder open as `folder_fd` until it returns false. O_PATH
+// descriptors cannot be read, so the listing goes through one opened for reading.
+template <typename Visit>
+void for_each_entry(int folder_fd, Visit visit) {
+  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
     if (fd >= 0) {
       close(fd);
     }
-    return names;
+    return;
   }
   while (const struct dirent* d = readdir(dir)) {
-    if (wildcard_match(name_pattern, d->d_name)) {
-      names.emplace_back(d->d_name);
+    if (!visit(*d)) {
+      break;
     }
   }
   closedir(dir);
+}
+
+std::vector<std::string> list_matches(int folder_fd, std::string_view name_pattern) {
+  std::vector<std::string> names;
+  for_each_entry(folder_fd, [&](const struct dirent& d) {
+    if (wildcard_match(name_pattern, d.d_name)) {
+      names.emplace_back(d.d_name);
+    }
+    return true;
+  });
   std::sort(names.begin(), names.end(), folded_less);
   return names;
 }
@@ -123,32 +135,23 @@ std::vector<std::string> list_matches(int folder_fd, std::string_view name_patte
 // The name under which the folder stores the entry that `name` finds. On a case-insensitive file
 // system (a camera card's vfat or exFAT) "img_0001.jpg" finds IMG_0001.JPG, and a name is shown
 // as the folder stores it, as a wildcard match shows it.
-std::string stored_name(int list_fd, const std::string& name) {
+std::string stored_name(int folder_fd, const std::string& name) {
   struct statx own {};
-  if (!look_up_entry(list_fd, name.c_str(), false, STATX_INO, own)) {
+  if (!look_up_entry(folder_fd, name.c_str(), false, STATX_INO, own)) {
     return name;
   }
   std::string stored = name;
-  int fd = dup(list_fd);
-  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-  if (dir == nullptr) {
-    if (fd >= 0) {
-      close(fd);
+  for_each_entry(folder_fd, [&](const struct dirent& d) {
+    if (name == d.d_name) {
+      stored = name;
+      return false;
     }
-    return name;
-  }
-  bool exact = false;
-  while (const struct dirent* d = readdir(dir)) {
-    if (name == d->d_name) {
-      exact = true;
-      break;
+    if (d.d_ino == own.stx_ino && wildcard_match(name, d.d_name)) {
+      stored = d.d_name;
     }
-    if (d->d_ino == own.stx_ino && wildcard_match(name, d->d_name)) {
-      stored = d->d_name;
-    }
-  }
-  closedir(dir);
-  return exact ? name : stored;
+    return true;
+  });
+  return stored;
 }
 
 int32_t store(open_search s) {
@@ -160,6 +163,31 @@ int32_t store(open_search s) {
   }
   searches.push_back(std::move(s));
   return static_cast<int32_t>(searches.size());
+}
+
+// Opens the folder part of `path` (up to its last "/", else the current folder) into `s`, leaving
+// the last component in `name`. False, with nothing open, for an empty name or a folder that
+// cannot be opened.
+bool open_folder_of(std::string_view path, open_search& s, std::string_view& name) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string_view::npos ? "." : std::string(path.substr(0, slash + 1));
+  name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty()) {
+    return false;
+  }
+  s.folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  s.open = s.folder_fd >= 0;
+  return s.open;
+}
+
+// Stores `s` with its first entry in `entry`; -1, closing its folder, when it has none.
+int32_t store_if_found(open_search s, dir_entry& entry) {
+  if (!advance(s, entry)) {
+    close(s.folder_fd);
+    return -1;
+  }
+  return store(std::move(s));
 }
 
 }  // namespace
@@ -199,70 +227,33 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 }
 
 int32_t dir_search_first(const char* pattern, dir_entry& entry) {
-  std::string_view text(pattern);
-  const std::size_t slash = text.rfind('/');
-  std::string folder =
-      slash == std::string_view::npos ? "." : std::string(text.substr(0, slash + 1));
-  const std::string_view name_pattern =
-      slash == std::string_view::npos ? text : text.substr(slash + 1);
-  if (name_pattern.empty()) {
-    return -1;
-  }
   open_search s;
-  s.open = true;
-  s.folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (s.folder_fd < 0) {
+  std::string_view name_pattern;
+  if (!open_folder_of(pattern, s, name_pattern)) {
     return -1;
   }
   if (!has_wildcards(name_pattern)) {
     // A plain name that exists is found at once, even in a folder that may be entered but not
     // listed; otherwise the listing finds it in another letter case.
-    const int list_fd = openat(s.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    s.names.emplace_back(list_fd >= 0 ? stored_name(list_fd, std::string(name_pattern))
-                                      : std::string(name_pattern));
-    if (list_fd >= 0) {
-      close(list_fd);
-    }
+    s.names.push_back(stored_name(s.folder_fd, std::string(name_pattern)));
     if (advance(s, entry)) {
       return store(std::move(s));
     }
     s.names.clear();
     s.next = 0;
   }
-  // O_PATH descriptors cannot be read, so list through one opened for reading.
-  const int list_fd = openat(s.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (list_fd >= 0) {
-    s.names = list_matches(list_fd, name_pattern);
-    close(list_fd);
-  }
-  if (!advance(s, entry)) {
-    close(s.folder_fd);
-    return -1;
-  }
-  return store(std::move(s));
+  s.names = list_matches(s.folder_fd, name_pattern);
+  return store_if_found(std::move(s), entry);
 }
 
 int32_t dir_search_exact(const char* path, dir_entry& entry) {
-  const std::string_view text(path);
-  const std::size_t slash = text.rfind('/');
-  const std::string folder =
-      slash == std::string_view::npos ? "." : std::string(text.substr(0, slash + 1));
-  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
-  if (name.empty()) {
-    return -1;
-  }
   open_search s;
-  s.open = true;
-  s.folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (s.folder_fd < 0) {
+  std::string_view name;
+  if (!open_folder_of(path, s, name)) {
     return -1;
   }
   s.names.emplace_back(name);
-  if (!advance(s, entry)) {
-    close(s.folder_fd);
-    return -1;
-  }
-  return store(std::move(s));
+  return store_if_found(std::move(s), entry);
 }
 
 bool dir_search_next(int32_t handle, dir_entry& entry) {

@@ -178,8 +178,7 @@ attempt_end attempt(search_handle& search) {
 
   std::fputs("Processing...\n\n", stdout);
   selection.exact_names = dialog_params.exact_names;
-  search = selection.exact_names ? start_exact_search(path_buffer, current_entry)
-                                 : start_search(path_buffer, current_entry);
+  search = search_chosen_name(path_buffer, current_entry);
   if (search == no_match) {
     report_no_files();
     pause_before_retry();

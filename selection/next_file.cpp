@@ -18,9 +18,7 @@ search_handle next_listed_file() {
     // A name that was deleted after the dialog closed, or that cannot be a path here, is passed
     // over: reporting the previous file again would be wrong.
     if (copy_bounded(path_buffer, name)) {
-      const search_handle search = selection.exact_names
-                                       ? start_exact_search(path_buffer, current_entry)
-                                       : start_search(path_buffer, current_entry);
+      const search_handle search = search_chosen_name(path_buffer, current_entry);
       if (search != no_match) {
         return search;
       }
@@ -33,6 +31,10 @@ search_handle next_listed_file() {
 }
 
 }  // namespace
+
+search_handle search_chosen_name(const char* path, file_entry& entry) {
+  return selection.exact_names ? start_exact_search(path, entry) : start_search(path, entry);
+}
 
 search_handle next_file(search_handle search) {
   if (selection.list_mode == 0) {

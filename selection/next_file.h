@@ -26,6 +26,10 @@ struct selection_list {
 /// The run's selection.
 extern selection_list selection;
 
+/// Opens the search for one chosen name in `path`: exactly that file when the names came from a
+/// graphical dialog, else as a pattern. Returns it with its first entry in `entry`, or `no_match`.
+search_handle search_chosen_name(const char* path, file_entry& entry);
+
 /// Steps from the file of `search` to the next file of the run, leaving it in `current_entry`.
 /// Outside list mode the search is continued; in list mode it is closed and the next name of the
 /// selection, copied into `path_buffer`, is looked up in the current folder, as a pattern or, for

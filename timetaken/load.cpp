@@ -44,12 +44,8 @@ FreeImageIO photo_io{read_proc, write_proc, seek_proc, tell_proc};
 // The format of `file`: from its content, else from its name; FIF_UNKNOWN when neither tells.
 FREE_IMAGE_FORMAT detect_format(const char* path, photo_file& file) {
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&photo_io, &file, 0);
-  if (format != FIF_UNKNOWN) {
-    file.position = 0;
-    return format;
-  }
-  file.position = 0;
-  return FreeImage_GetFIFFromFilename(path);
+  file.position = 0;  // the load reads from the start, as a freshly opened file would
+  return format != FIF_UNKNOWN ? format : FreeImage_GetFIFFromFilename(path);
 }
 
 }  // namespace
