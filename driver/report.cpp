@@ -116,5 +116,9 @@ void report_file(const photo_answer& answer) {
   time_taken_found = answer.time_taken_found;
   copy_bounded(time_taken_text, answer.time_taken_text);
   print_line(file.c_str());
-  flush_output();
+  // A file's mod-time has changed: its line goes out before the next file is changed, so that an
+  // interrupted run leaves a full account of what it changed. A listing is written in blocks.
+  if (options.touch != 0) {
+    flush_output();
+  }
 }

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/console_dialogue.h"
 #include "platform/memory.h"
+#include "reading/header_path.h"
 #include "reading/pool.h"
 #include "selection/chooser.h"
 #include "selection/next_file.h"
@@ -79,16 +80,24 @@ void print_summary() {
 struct queued_file {
   file_entry entry;
   char path[path_buffer_size];
-  bool composed;  // false when its path would not fit in `path_buffer`
+  bool composed;     // false when its path would not fit in `path_buffer`
+  bool from_header;  // answered here from its header, not by a worker
+  photo_answer answer;
 };
 
-// Takes the current file into the queue and hands it to the workers.
+// Takes the current file into the queue: a plain JPEG read without pixels is answered from its
+// header here, any other file is handed to the workers.
 void queue_current_file(std::deque<queued_file>& queue, int flags) {
   queued_file& file = queue.emplace_back();
   file.entry = current_entry;
   file.composed = compose_path();
   std::memcpy(file.path, path_buffer, path_buffer_size);
-  if (file.composed) {
+  if (!file.composed) {
+    return;
+  }
+  file.from_header =
+      (flags & FIF_LOAD_NOPIXELS) != 0 && answer_from_header(path_buffer, file.answer);
+  if (!file.from_header) {
     submit_photo(path_buffer, flags);
   }
 }
@@ -101,7 +110,9 @@ void report_queued_file(const queued_file& file) {
   std::memcpy(searched_path, path_buffer, path_buffer_size);
   current_entry = file.entry;
   std::memcpy(path_buffer, file.path, path_buffer_size);
-  if (file.composed) {
+  if (file.from_header) {
+    report_file(file.answer);
+  } else if (file.composed) {
     photo_answer answer;
     await_answer(answer);
     report_file(answer);

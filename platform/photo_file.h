@@ -34,6 +34,10 @@ void close_photo(photo_file& file);
 /// them. Returns how many were read: fewer at the end of the file or on an error.
 std::size_t read_photo(photo_file& file, void* out, std::size_t length);
 
+/// Reads up to `length` bytes at `offset` into `out`, past the window and without moving the
+/// position. Returns how many were read: fewer at the end of the file or on an error.
+std::size_t read_photo_at(photo_file& file, int64_t offset, void* out, std::size_t length);
+
 /// Moves the position as fseek does (`origin` is SEEK_SET, SEEK_CUR or SEEK_END); a position past
 /// the end is allowed and reads nothing. Returns false, leaving it alone, for a negative position.
 bool seek_photo(photo_file& file, int64_t offset, int origin);
