@@ -18,7 +18,6 @@
 #include "selection/chooser.h"
 #include "selection/next_file.h"
 #include "selection/search.h"
-#include "timetaken/load.h"
 #include "timetaken/time_taken.h"
 
 namespace {
@@ -160,8 +159,6 @@ namespace {
 
 // The run from the library hook to the pause; returns the exit code.
 int run_job(int argc, char** argv) {
-  FreeImage_SetOutputMessage(report_library_message);
-  silence_library_chatter();
   init_time_zone();
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "shottime";
   const bool started_bare = argc == 1;

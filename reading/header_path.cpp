@@ -9,9 +9,9 @@
 
 namespace {
 
-// Most photos' headers fit: a camera's EXIF block with its thumbnail runs to tens of kilobytes,
-// and the rest is read in one more call once the markers say how far the header goes.
-constexpr std::size_t first_read = 8192;
+// A page: what a header without a thumbnail takes. A camera's EXIF block with its thumbnail runs
+// to tens of kilobytes, read in one more call once the markers say how far the header goes.
+constexpr std::size_t first_read = 4096;
 // Read past what the marker being read needs, so that the few small blocks after a large one
 // come in the same call.
 constexpr std::size_t read_ahead = 4096;

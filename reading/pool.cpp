@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/worker_process.h"
-#include "reading/worker.h"
+#include "reading/reader.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ bool start(worker_slot& slot) {
   slot.incoming.clear();
   slot.outgoing.clear();
   slot.head_started_ms = monotonic_ms();
-  if (!start_worker(slot.process, serve_requests, limits)) {
+  const reader_function reader = reader_entry();
+  if (reader == nullptr || !start_worker(slot.process, reader, limits)) {
     return false;
   }
   for (const uint64_t ticket : slot.tickets) {

@@ -63,3 +63,9 @@ void serve_requests(int channel) {
     }
   }
 }
+
+extern "C" __attribute__((visibility("default"))) void shottime_reader_serve(int channel) {
+  FreeImage_SetOutputMessage(report_library_message);
+  silence_library_chatter();
+  serve_requests(channel);
+}

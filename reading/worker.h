@@ -9,3 +9,8 @@ void read_photo_answer(const char* path, int flags, photo_answer& answer);
 
 /// Answers the requests that arrive on `channel`, in order, until it ends: the body of a worker.
 void serve_requests(int channel);
+
+/// What a worker runs: sets up the image library (its message hook, its quiet TIFF library) and
+/// serves `channel`. Exported under this name from the reader module, which holds the image
+/// library so that a run whose photos all answer from their headers never loads it.
+extern "C" void shottime_reader_serve(int channel);

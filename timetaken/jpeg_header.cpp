@@ -36,10 +36,10 @@ unsigned big16(const unsigned char* p) {
   return (static_cast<unsigned>(p[0]) << 8) | p[1];
 }
 
+// A table as its block holds it, which stays in the bytes being read.
 struct huffman_table {
-  bool defined = false;
-  std::array<uint8_t, 17> counts{};  // counts[n]: how many codes are n bits long
-  std::array<uint8_t, 256> symbols{};
+  const unsigned char* counts = nullptr;  // counts[n - 1]: how many codes are n bits long
+  const unsigned char* symbols = nullptr;
   unsigned symbol_count = 0;
 };
 
@@ -121,16 +121,15 @@ bool read_huffman_tables(const unsigned char* data, std::size_t length, frame_st
   while (length - p > 16) {
     const unsigned index = data[p];
     huffman_table table;
-    table.defined = true;
-    for (std::size_t n = 1; n <= 16; ++n) {
-      table.counts[n] = data[p + n];
-      table.symbol_count += data[p + n];
+    table.counts = data + p + 1;
+    for (std::size_t n = 0; n < 16; ++n) {
+      table.symbol_count += table.counts[n];
     }
     p += 17;
     if (table.symbol_count > 256 || table.symbol_count > length - p) {
       return false;
     }
-    std::memcpy(table.symbols.data(), data + p, table.symbol_count);
+    table.symbols = data + p;
     p += table.symbol_count;
     if (index < table_slots) {
       state.dc[index] = table;
@@ -146,7 +145,7 @@ bool read_huffman_tables(const unsigned char* data, std::size_t length, frame_st
 // Whether the decoder accepts the table for a scan: its codes must fit their lengths, and a DC
 // table's symbols must be bit counts the decoder can take.
 bool usable(const huffman_table& table, bool is_dc) {
-  if (!table.defined) {
+  if (table.counts == nullptr) {
     return false;
   }
   // Canonical code assignment, checked length by length from the shortest code used.
@@ -154,12 +153,13 @@ bool usable(const huffman_table& table, bool is_dc) {
   bool started = false;
   unsigned remaining = table.symbol_count;
   for (unsigned bits = 1; bits <= 16 && remaining > 0; ++bits) {
-    started = started || table.counts[bits] > 0;
+    const unsigned count = table.counts[bits - 1];
+    started = started || count > 0;
     if (!started) {
       continue;
     }
-    code += table.counts[bits];
-    remaining -= table.counts[bits];
+    code += count;
+    remaining -= count;
     if (code >= (1ul << bits)) {
       return false;
     }
