@@ -12,7 +12,7 @@ reader_function reader_entry() {
     return entry;
   }
   tried = true;
-  // Installed, the module sits in the library folder; in a build tree, beside the binary.
+  // Installed, the module sits in the tool's own folder; in a build tree, beside the binary.
   const std::string places[] = {"$ORIGIN/" SHOTTIME_READER_FROM_BINARY "/shottime-reader.so",
                                 "$ORIGIN/shottime-reader.so"};
   std::string why;
