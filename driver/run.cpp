@@ -157,7 +157,7 @@ void reset_run_state() {
 
 namespace {
 
-// The run from the library hook to the pause; returns the exit code.
+// The run from the time zone to the pause; returns the exit code.
 int run_job(int argc, char** argv) {
   init_time_zone();
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "shottime";

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <FreeImage.h>
 
 #include <ostream>
@@ -210,6 +212,38 @@ TEST_F(cli, fast_mode_lists_exactly_what_the_full_decode_lists) {
     EXPECT_EQ(fast.out, full.out) << args[0];
     EXPECT_EQ(fast.exit_code, full.exit_code) << args[0];
   }
+}
+
+// The binary alone, without its reader module beside it: a listing of plain JPEGs with -f needs
+// no image library at all, and a run that needs one says why it cannot read the photos.
+TEST_F(cli, fast_listing_of_plain_jpegs_needs_no_image_library) {
+  const temp_dir bin;
+  const std::string alone = bin / "shottime";
+  write_file(alone, read_file(tool_binary()));
+  ASSERT_EQ(chmod(alone.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
+  const temp_dir photos;
+  ASSERT_EQ(chmod(photos.path().c_str(), 0777), 0);
+  write_photo(photos / "b.jpg", {date_time_original("2011:07:04 10:00:00")});
+  write_photo(photos / "A.JPG", {date_time("2012:12:24 18:30:00")});
+  const char* before = std::getenv("SHOTTIME_TEST_BINARY");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("SHOTTIME_TEST_BINARY", alone.c_str(), 1);
+  const run_result fast = run_tool({"-q", "-f", "*.jpg"}, in_folder(photos.path(), "UTC"));
+  const run_result full = run_tool({"-q", "*.jpg"}, in_folder(photos.path(), "UTC"));
+  if (before != nullptr) {
+    setenv("SHOTTIME_TEST_BINARY", saved.c_str(), 1);
+  } else {
+    unsetenv("SHOTTIME_TEST_BINARY");
+  }
+  EXPECT_EQ(fast.out, "2012-12-24 18:30:00\tA.JPG\n2011-07-04 10:00:00\tb.jpg\n");
+  EXPECT_EQ(fast.err, "");
+  EXPECT_EQ(fast.exit_code, 0);
+  EXPECT_EQ(full.out, "");
+  EXPECT_NE(full.err.find("shottime: cannot load the image reader: "), std::string::npos);
+  EXPECT_NE(full.err.find("shottime: Skipped b.jpg: no process could be started to read it\n"),
+            std::string::npos);
+  EXPECT_EQ(full.exit_code, 0);
 }
 
 TEST_F(cli, fast_mode_lists_a_photo_with_damaged_image_data_silently) {
