@@ -189,7 +189,7 @@ bool read_frame(const unsigned char* data, std::size_t length, frame_state& stat
   unsigned widest = 1;
   unsigned tallest = 1;
   for (unsigned i = 0; i < count; ++i) {
-    const unsigned char* c = data + 6 + 3 * i;
+    const unsigned char* c = data + 6 + 3 * std::size_t{i};
     component& part = state.components[i];
     part =
         component{c[0], static_cast<unsigned>(c[1] >> 4), static_cast<unsigned>(c[1] & 0x0F), c[2]};
@@ -242,7 +242,7 @@ bool read_scan(const unsigned char* data, std::size_t length, const frame_state&
   if (count > 1 && blocks > most_blocks_per_unit) {
     return false;
   }
-  const unsigned char* progression = data + 1 + 2 * count;
+  const unsigned char* progression = data + 1 + 2 * std::size_t{count};
   if (progression[0] != 0 || progression[1] != 63 || progression[2] != 0) {
     return false;
   }
