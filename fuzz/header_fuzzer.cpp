@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/photo_input.h"
 #include "reading/header_path.h"
 #include "reading/pool.h"
 #include "timetaken/jpeg_header.h"
-#include "timetaken/load.h"
 
 namespace {
 
@@ -29,14 +29,7 @@ std::string input_path;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FreeImage_SetOutputMessage(report_library_message);
-  silence_library_chatter();
-  char folder[] = "/tmp/shottime-header-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::abort();
-  }
-  input_path = std::string(folder) + "/input.jpg";
-  open_pool();
+  input_path = start_photo_input();
   return 0;
 }
 
@@ -45,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t needed = 0;
   read_jpeg_header(data, size, needed);
 
-  FILE* file = std::fopen(input_path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-    std::abort();
-  }
+  write_photo_input(input_path, data, size);
   photo_answer header;
   if (!answer_from_header(input_path.c_str(), header)) {
     return 0;

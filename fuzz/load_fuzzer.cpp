@@ -4,7 +4,6 @@
 // and are not failures here. What is: a worker stopped by the sanitizers (an error in this
 // project's code inside the worker ends it with an exit code, never a signal), an answer that
 // breaks the protocol, or an answer that is not a time text the scan could have produced.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/photo_input.h"
 #include "reading/pool.h"
-#include "timetaken/load.h"
 #include "timetaken/time_taken.h"
 
 namespace {
@@ -39,22 +38,12 @@ bool acceptable(const photo_answer& answer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FreeImage_SetOutputMessage(report_library_message);
-  silence_library_chatter();
-  char folder[] = "/tmp/shottime-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::abort();
-  }
-  input_path = std::string(folder) + "/input.jpg";
-  open_pool();
+  input_path = start_photo_input();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(input_path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-    std::abort();
-  }
+  write_photo_input(input_path, data, size);
   for (int flags : {0, FIF_LOAD_NOPIXELS}) {
     submit_photo(input_path.c_str(), flags);
     photo_answer answer;

@@ -65,14 +65,6 @@ std::size_t read_at(int descriptor, unsigned char* out, std::size_t length, int6
   return done;
 }
 
-}  // namespace
-
-std::size_t read_photo_at(photo_file& file, int64_t offset, void* out, std::size_t length) {
-  return read_at(file.descriptor, static_cast<unsigned char*>(out), length, offset);
-}
-
-namespace {
-
 // Copies what the window holds of [position, position + length) and returns how much.
 std::size_t take_from_window(photo_file& file, unsigned char* out, std::size_t length) {
   const int64_t window_end = file.window_start + static_cast<int64_t>(file.window_length);
@@ -86,6 +78,10 @@ std::size_t take_from_window(photo_file& file, unsigned char* out, std::size_t l
 }
 
 }  // namespace
+
+std::size_t read_photo_at(photo_file& file, int64_t offset, void* out, std::size_t length) {
+  return read_at(file.descriptor, static_cast<unsigned char*>(out), length, offset);
+}
 
 std::size_t read_photo(photo_file& file, void* out, std::size_t length) {
   auto* bytes = static_cast<unsigned char*>(out);

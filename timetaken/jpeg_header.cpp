@@ -148,16 +148,12 @@ bool usable(const huffman_table& table, bool is_dc) {
   if (table.counts == nullptr) {
     return false;
   }
-  // Canonical code assignment, checked length by length from the shortest code used.
+  // Canonical code assignment, checked length by length up to the longest code used (before the
+  // shortest, the code stays 0 and passes).
   unsigned long code = 0;
-  bool started = false;
   unsigned remaining = table.symbol_count;
   for (unsigned bits = 1; bits <= 16 && remaining > 0; ++bits) {
     const unsigned count = table.counts[bits - 1];
-    started = started || count > 0;
-    if (!started) {
-      continue;
-    }
     code += count;
     remaining -= count;
     if (code >= (1ul << bits)) {
