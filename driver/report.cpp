@@ -72,7 +72,7 @@ std::string failure_reason(const photo_answer& answer) {
   return "no process could be started to read it";
 }
 
-void print_line(const char* file) {
+void print_line(const char* file, int open_file) {
   // The time text came from a worker, which must not be able to forge a line either.
   std::printf("%s\t%s\n",
               printable(time_taken_text[0] != '\0' ? time_taken_text : mod_time_text).c_str(),
@@ -81,7 +81,7 @@ void print_line(const char* file) {
   if (time_taken_found != 0 && time_taken_text[0] != '\0') {
     bool counted = true;
     if (options.touch != 0) {
-      counted = touch_file();
+      counted = touch_file(open_file);
       if (!counted) {
         std::printf("Unable to set mod-time of %s\n", file);
       }
@@ -94,7 +94,7 @@ void print_line(const char* file) {
 
 }  // namespace
 
-void report_file(const photo_answer& answer) {
+void report_file(const photo_answer& answer, int open_file) {
   time_taken_found = 0;
   time_taken_text[0] = '\0';
   format_mod_time(current_entry.write_time);
@@ -115,10 +115,6 @@ void report_file(const photo_answer& answer) {
   }
   time_taken_found = answer.time_taken_found;
   copy_bounded(time_taken_text, answer.time_taken_text);
-  print_line(file.c_str());
-  // A file's mod-time has changed: its line goes out before the next file is changed, so that an
-  // interrupted run leaves a full account of what it changed. A listing is written in blocks.
-  if (options.touch != 0) {
-    flush_output();
-  }
+  print_line(file.c_str(), open_file);
+  flush_output();
 }

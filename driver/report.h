@@ -39,5 +39,6 @@ void report_overlong_path();
 /// library's messages, then its time-taken (or mod-time) and name; counts it and, when touching,
 /// sets its mod-time. A file that did not load gets no line. A file whose reading failed (the
 /// library crashed or hung on it, or it needed too much memory) gets a line on standard error
-/// that names it and says why, and is neither counted nor touched.
-void report_file(const photo_answer& answer);
+/// that names it and says why, and is neither counted nor touched. `open_file`, when given, is the
+/// file open for reading, which touching then goes through; it stays open.
+void report_file(const photo_answer& answer, int open_file = -1);

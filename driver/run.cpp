@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_dialogue.h"
+#include "platform/file_times.h"
 #include "platform/memory.h"
 #include "reading/header_path.h"
 #include "reading/pool.h"
@@ -79,9 +80,10 @@ void print_summary() {
 struct queued_file {
   file_entry entry;
   char path[path_buffer_size];
-  bool composed;     // false when its path would not fit in `path_buffer`
-  bool from_header;  // answered here from its header, not by a worker
+  bool composed;             // false when its path would not fit in `path_buffer`
+  bool from_header = false;  // answered here from its header, not by a worker
   photo_answer answer;
+  int descriptor = -1;  // for a touch, the file as its header was read; -1 when not kept open
 };
 
 // Takes the current file into the queue: a plain JPEG read without pixels is answered from its
@@ -95,7 +97,8 @@ void queue_current_file(std::deque<queued_file>& queue, int flags) {
     return;
   }
   file.from_header =
-      (flags & FIF_LOAD_NOPIXELS) != 0 && answer_from_header(path_buffer, file.answer);
+      (flags & FIF_LOAD_NOPIXELS) != 0 &&
+      answer_from_header(path_buffer, file.answer, options.touch != 0 ? &file.descriptor : nullptr);
   if (!file.from_header) {
     submit_photo(path_buffer, flags);
   }
@@ -110,7 +113,10 @@ void report_queued_file(const queued_file& file) {
   current_entry = file.entry;
   std::memcpy(path_buffer, file.path, path_buffer_size);
   if (file.from_header) {
-    report_file(file.answer);
+    report_file(file.answer, file.descriptor);
+    if (file.descriptor != -1) {
+      close_timed_file(file.descriptor);
+    }
   } else if (file.composed) {
     photo_answer answer;
     await_answer(answer);

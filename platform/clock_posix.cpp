@@ -6,9 +6,12 @@
 
 void init_time_zone() {
   // glibc reads an empty TZ as UTC; the tool's rule is "the system's zone unless TZ names one".
+  // The system's zone is named as the file glibc reads without TZ: unnamed, glibc looks at that
+  // file again at every mktime, a system call per photo touched; named, it is read once, and the
+  // run keeps one zone from start to end.
   const char* zone = std::getenv("TZ");
-  if (zone != nullptr && zone[0] == '\0') {
-    unsetenv("TZ");
+  if (zone == nullptr || zone[0] == '\0') {
+    setenv("TZ", ":/etc/localtime", 1);
   }
   tzset();
 }

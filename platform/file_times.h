@@ -7,6 +7,11 @@
 /// cannot be opened so or is no regular file.
 int open_to_set_times(const char* path);
 
+/// Takes `descriptor`, a regular file already open for reading, so that its times can be set
+/// through it: as `open_to_set_times` does, a file the user may not write is refused. Returns
+/// `descriptor`, or -1 when it is refused; the caller still owns and closes it either way.
+int adopt_to_set_times(int descriptor);
+
 /// Sets the last-access and last-write times of the open file (seconds since 1970 UTC), leaving its
 /// contents and creation time alone. Returns false, changing nothing, when either time cannot be
 /// rendered as local time (-1 above all) or the setting fails.
@@ -19,5 +24,5 @@ extern bool (*set_file_times)(int descriptor, int32_t access_time, int32_t write
 /// -1 when it cannot be read.
 int64_t file_write_time(int descriptor);
 
-/// Closes a descriptor from `open_to_set_times`.
+/// Closes a descriptor from `open_to_set_times`, or one kept open for `adopt_to_set_times`.
 void close_timed_file(int descriptor);

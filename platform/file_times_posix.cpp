@@ -21,6 +21,12 @@ int open_to_set_times(const char* path) {
   return descriptor;
 }
 
+int adopt_to_set_times(int descriptor) {
+  // The file's own write permission, as opening it for writing would check it (the mount and
+  // immutability included), without a second open or a second lookup of its name.
+  return faccessat(descriptor, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) == 0 ? descriptor : -1;
+}
+
 bool set_file_times_posix(int descriptor, int32_t access_time, int32_t write_time) {
   std::tm unused{};
   if (!local_time(access_time, unused) || !local_time(write_time, unused)) {

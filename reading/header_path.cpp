@@ -54,7 +54,10 @@ header_verdict judge_header(header_buffer& held) {
 
 }  // namespace
 
-bool answer_from_header(const char* path, photo_answer& answer) {
+bool answer_from_header(const char* path, photo_answer& answer, int* keep_open) {
+  if (keep_open != nullptr) {
+    *keep_open = -1;
+  }
   header_buffer& held = buffer();
   if (open_photo(path, held.file) != open_result::opened) {
     return false;
@@ -62,6 +65,10 @@ bool answer_from_header(const char* path, photo_answer& answer) {
   time_taken_found = 0;
   time_taken_text[0] = '\0';
   const header_verdict verdict = judge_header(held);
+  if (verdict == header_verdict::answered && keep_open != nullptr) {
+    *keep_open = held.file.descriptor;
+    held.file.descriptor = -1;
+  }
   close_photo(held.file);
   if (verdict != header_verdict::answered) {
     return false;

@@ -76,8 +76,8 @@ std::tm parse_time_text(const char* text, int is_dst) {
   return tm;
 }
 
-bool touch_file() {
-  const int file = open_to_set_times(path_buffer);
+bool touch_file(int open_file) {
+  const int file = open_file != -1 ? adopt_to_set_times(open_file) : open_to_set_times(path_buffer);
   if (file == -1) {
     return false;
   }
@@ -87,6 +87,8 @@ bool touch_file() {
   if (set && !shows_time_taken(file)) {
     set_from_text(file, 1);
   }
-  close_timed_file(file);
+  if (open_file == -1) {
+    close_timed_file(file);
+  }
   return set;
 }
