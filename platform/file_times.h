@@ -7,9 +7,12 @@
 /// cannot be opened so or is no regular file.
 int open_to_set_times(const char* path);
 
+/// What `adopt_to_set_times` returns when the system cannot check a descriptor's permission.
+inline constexpr int cannot_adopt = -2;
+
 /// Takes `descriptor`, a regular file already open for reading, so that its times can be set
 /// through it: as `open_to_set_times` does, a file the user may not write is refused. Returns
-/// `descriptor`, or -1 when it is refused; the caller still owns and closes it either way.
+/// `descriptor`, -1 when it is refused, or `cannot_adopt`; the caller still owns and closes it.
 int adopt_to_set_times(int descriptor);
 
 /// Sets the last-access and last-write times of the open file (seconds since 1970 UTC), leaving its

@@ -1,8 +1,10 @@
 #include "platform/file_times.h"
 
 #include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/clock.h"
 
@@ -24,7 +26,11 @@ int open_to_set_times(const char* path) {
 int adopt_to_set_times(int descriptor) {
   // The file's own write permission, as opening it for writing would check it (the mount and
   // immutability included), without a second open or a second lookup of its name.
-  return faccessat(descriptor, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) == 0 ? descriptor : -1;
+  if (faccessat(descriptor, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) == 0) {
+    return descriptor;
+  }
+  // A kernel before 5.8 cannot check a descriptor this way.
+  return errno == ENOSYS || errno == EINVAL ? cannot_adopt : -1;
 }
 
 bool set_file_times_posix(int descriptor, int32_t access_time, int32_t write_time) {

@@ -77,7 +77,11 @@ std::tm parse_time_text(const char* text, int is_dst) {
 }
 
 bool touch_file(int open_file) {
-  const int file = open_file != -1 ? adopt_to_set_times(open_file) : open_to_set_times(path_buffer);
+  int file = open_file != -1 ? adopt_to_set_times(open_file) : cannot_adopt;
+  const bool opened_here = file == cannot_adopt;
+  if (opened_here) {
+    file = open_to_set_times(path_buffer);
+  }
   if (file == -1) {
     return false;
   }
@@ -87,7 +91,7 @@ bool touch_file(int open_file) {
   if (set && !shows_time_taken(file)) {
     set_from_text(file, 1);
   }
-  if (open_file == -1) {
+  if (opened_here) {
     close_timed_file(file);
   }
   return set;
