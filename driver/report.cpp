@@ -73,6 +73,10 @@ std::string failure_reason(const photo_answer& answer) {
 }
 
 void print_line(const char* file, int open_file) {
+  // The mod-time is rendered only for the line that shows it.
+  if (time_taken_text[0] == '\0') {
+    format_mod_time(current_entry.write_time);
+  }
   // The time text came from a worker, which must not be able to forge a line either.
   std::printf("%s\t%s\n",
               printable(time_taken_text[0] != '\0' ? time_taken_text : mod_time_text).c_str(),
@@ -97,7 +101,6 @@ void print_line(const char* file, int open_file) {
 void report_file(const photo_answer& answer, int open_file) {
   time_taken_found = 0;
   time_taken_text[0] = '\0';
-  format_mod_time(current_entry.write_time);
   // A chosen name is shown as chosen, with its path from the common folder.
   const bool whole_path = options.long_paths != 0 || selection.list_mode != 0;
   const std::string file = printable(whole_path ? path_buffer : current_entry.name);
