@@ -29,9 +29,16 @@ void full_decode(benchmark::State& state) {
 void header_only(benchmark::State& state) {
   load(state, FIF_LOAD_NOPIXELS);
 }
+// What a worker asks of the library for a photo like the corpus's in the default mode: the size
+// hint in the upper bits of the flags asks for a 1-pixel image, which makes the loader decode at
+// its smallest scale, and in grey.
+void scaled_decode(benchmark::State& state) {
+  load(state, (1 << 16) | JPEG_GREYSCALE);
+}
 
 }  // namespace
 
 BENCHMARK(full_decode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(scaled_decode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(header_only)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK_MAIN();

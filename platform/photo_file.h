@@ -34,8 +34,9 @@ void close_photo(photo_file& file);
 /// them. Returns how many were read: fewer at the end of the file or on an error.
 std::size_t read_photo(photo_file& file, void* out, std::size_t length);
 
-/// Reads up to `length` bytes at `offset` into `out`, past the window and without moving the
-/// position. Returns how many were read: fewer at the end of the file or on an error.
+/// Reads up to `length` bytes at `offset` into `out` without moving the position or refilling the
+/// window: from the window when it holds them all, else from the file. Returns how many were read:
+/// fewer at the end of the file or on an error.
 std::size_t read_photo_at(photo_file& file, int64_t offset, void* out, std::size_t length);
 
 /// Moves the position as fseek does (`origin` is SEEK_SET, SEEK_CUR or SEEK_END); a position past

@@ -80,6 +80,11 @@ std::size_t take_from_window(photo_file& file, unsigned char* out, std::size_t l
 }  // namespace
 
 std::size_t read_photo_at(photo_file& file, int64_t offset, void* out, std::size_t length) {
+  const int64_t window_end = file.window_start + static_cast<int64_t>(file.window_length);
+  if (offset >= file.window_start && offset + static_cast<int64_t>(length) <= window_end) {
+    std::memcpy(out, file.window + (offset - file.window_start), length);
+    return length;
+  }
   return read_at(file.descriptor, static_cast<unsigned char*>(out), length, offset);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -50,6 +51,17 @@ TEST(photo_file, reads_and_seeks_as_a_stdio_stream_does) {
     got.resize(read_photo(*file, got.data(), s.length));
     want.resize(std::fread(want.data(), 1, s.length, stream));
     EXPECT_EQ(got, want) << s.seek << " " << s.origin << " " << s.length;
+    EXPECT_EQ(file->position, std::ftell(stream));
+    // Reads at an offset, inside the window, across its edges or past the end, see the file's
+    // bytes and leave the position alone.
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    for (int64_t at : {int64_t{0}, file->window_start + 3, file->window_start + 4090,
+                       file->position, size - 5}) {
+      at = std::min(at, size);
+      std::string part(300, '\0');
+      part.resize(read_photo_at(*file, at, part.data(), part.size()));
+      EXPECT_EQ(part, bytes.substr(static_cast<std::size_t>(at), 300)) << at;
+    }
     EXPECT_EQ(file->position, std::ftell(stream));
   }
   // A position before the start is refused and the position stays.

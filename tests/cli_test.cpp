@@ -351,13 +351,21 @@ TEST_F(cli, damaged_photos_say_what_a_full_decode_says) {
   FreeImage_SetOutputMessage(report_library_message);
   temp_dir damaged;
   std::mt19937 random(7);
-  const std::pair<const char*, int> kinds[] = {
-      {"baseline", 0}, {"progressive", JPEG_PROGRESSIVE}, {"full-chroma", JPEG_SUBSAMPLING_444}};
+  const struct {
+    const char* name;
+    int flags;
+    int bits_per_pixel;
+  } kinds[] = {{"baseline", 0, 24},
+               {"progressive", JPEG_PROGRESSIVE, 24},
+               {"full-chroma", JPEG_SUBSAMPLING_444, 24},
+               {"half-chroma", JPEG_SUBSAMPLING_422, 24},
+               {"quarter-chroma", JPEG_SUBSAMPLING_411, 24},
+               {"grey", 0, 8}};
   std::string expected;
   int count = 0;
-  for (const auto& [kind, flags] : kinds) {
+  for (const auto& [kind, flags, bits] : kinds) {
     const std::string photo =
-        with_exif(noisy_jpeg(200, 150, flags), {date_time_original("2022:05:01 12:00:00")});
+        with_exif(noisy_jpeg(200, 150, flags, bits), {date_time_original("2022:05:01 12:00:00")});
     std::vector<std::string> variants;
     for (const std::size_t size : {photo.size() / 4, photo.size() / 2, photo.size() - 2}) {
       variants.push_back(photo.substr(0, size));  // cut short
@@ -375,6 +383,9 @@ TEST_F(cli, damaged_photos_say_what_a_full_decode_says) {
       const std::size_t at = photo.find("\xFF\xC4") + 5 + random() % 40;
       tables[at] = static_cast<char>(random());
       variants.push_back(tables);
+    }
+    if (bits == 24) {
+      variants.push_back(with_fractional_sampling(photo));  // refused by the colour decode
     }
     for (const std::string& bytes : variants) {
       char name[32];

@@ -10,14 +10,16 @@
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
-#include <csignal>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -88,7 +90,7 @@ std::string plain_jpeg(int width, int height) {
   return bytes;
 }
 
-std::string noisy_jpeg(int width, int height, int flags) {
+std::string noisy_jpeg(int width, int height, int flags, int bits_per_pixel) {
   FIBITMAP* image = FreeImage_Allocate(width, height, 24);
   unsigned seed = 1;
   for (int y = 0; y < height; ++y) {
@@ -98,9 +100,24 @@ std::string noisy_jpeg(int width, int height, int flags) {
       line[x] = static_cast<BYTE>(seed >> 16);
     }
   }
+  if (bits_per_pixel == 8) {
+    FIBITMAP* grey = FreeImage_ConvertToGreyscale(image);
+    FreeImage_Unload(image);
+    image = grey;
+  }
   std::string bytes = encode(image, FIF_JPEG, JPEG_QUALITYNORMAL | flags);
   FreeImage_Unload(image);
   return bytes;
+}
+
+std::string with_fractional_sampling(std::string jpeg) {
+  const std::size_t frame = std::min(jpeg.find("\xFF\xC0"), jpeg.find("\xFF\xC2"));
+  if (frame == std::string::npos) {
+    throw std::invalid_argument("not a baseline or progressive JPEG");
+  }
+  jpeg[frame + 11] = '\x31';
+  jpeg[frame + 14] = '\x21';
+  return jpeg;
 }
 
 std::string image_in_format(int format) {

@@ -46,8 +46,14 @@ std::string encode(FIBITMAP* image, int format, int flags);
 std::string plain_jpeg(int width = 16, int height = 16);
 
 /// A JPEG of random pixels, whose image data is most of the file, as in a camera photo, saved
-/// with FreeImage's JPEG `flags` (progressive, subsampling...).
-std::string noisy_jpeg(int width, int height, int flags = 0);
+/// with FreeImage's JPEG `flags` (progressive, subsampling...); in colour, or with
+/// `bits_per_pixel` 8, in grey (one component).
+std::string noisy_jpeg(int width, int height, int flags = 0, int bits_per_pixel = 24);
+
+/// `jpeg`, a baseline or progressive JPEG in colour, with sampling factors that do not divide each
+/// other: 3x1 for the luma, 2x1 for the first chroma component. The colour decode refuses such a
+/// frame ("Fractional sampling not implemented yet").
+std::string with_fractional_sampling(std::string jpeg);
 
 /// `jpeg` with an EXIF block holding exactly `tags`, values as given (not checked against the
 /// EXIF standard).

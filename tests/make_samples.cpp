@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
     write_file(folder + "/seed-odd-dates.jpg",
                with_exif(jpeg, {date_time("2011/07/04 10:00:00"), date_time_original("Sunday"),
                                 date_time_digitized("2011:07:04 10:00:00.123456789012345678")}));
+    // The frames a default decode reads without colour, and one it must read in colour.
+    write_file(folder + "/seed-422.jpg", noisy_jpeg(48, 32, JPEG_SUBSAMPLING_422));
+    write_file(folder + "/seed-progressive.jpg", noisy_jpeg(48, 32, JPEG_PROGRESSIVE));
+    write_file(folder + "/seed-grey.jpg", noisy_jpeg(48, 32, 0, 8));
+    write_file(folder + "/seed-fractional.jpg",
+               with_fractional_sampling(noisy_jpeg(48, 32, JPEG_SUBSAMPLING_444)));
   }
   return 0;
 }

@@ -16,7 +16,11 @@ namespace {
 
 constexpr unsigned char marker_sof0 = 0xC0;  // baseline
 constexpr unsigned char marker_sof1 = 0xC1;  // extended sequential, Huffman-coded
+constexpr unsigned char marker_sof2 = 0xC2;  // progressive, Huffman-coded
 constexpr unsigned char marker_dht = 0xC4;
+constexpr unsigned char marker_sof9 = 0xC9;   // extended sequential, arithmetic-coded
+constexpr unsigned char marker_sof10 = 0xCA;  // progressive, arithmetic-coded
+constexpr unsigned char marker_dac = 0xCC;
 constexpr unsigned char marker_soi = 0xD8;
 constexpr unsigned char marker_sos = 0xDA;
 constexpr unsigned char marker_dqt = 0xDB;
@@ -517,4 +521,83 @@ header_verdict read_jpeg_header(const unsigned char* bytes, std::size_t length,
       return header_verdict::unsure;
     }
   }
+}
+
+namespace {
+
+// Past this many segments before the frame header, the colour decode is kept rather than reading
+// on: a camera writes a handful.
+constexpr int most_segments_before_frame = 64;
+
+// The frame header's contents (after its length): precision, height, width, the component count,
+// then each component's id, sampling factors and quantisation table.
+bool frame_allows_luma_alone(const unsigned char* data, std::size_t length) {
+  if (length < 6) {
+    return false;
+  }
+  const unsigned count = data[5];
+  if (data[0] != 8 || length != 6 + 3 * std::size_t{count}) {
+    return false;
+  }
+  if (count == 1) {
+    return true;  // already grey: the decode is the same one
+  }
+  if (count != 3) {
+    return false;  // CMYK and the like: no greyscale conversion from these
+  }
+  unsigned widest = 0;
+  unsigned tallest = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned char sampling = data[6 + 3 * i + 1];
+    const unsigned horizontal = sampling >> 4;
+    const unsigned vertical = sampling & 0x0F;
+    if (horizontal < 1 || horizontal > largest_sampling || vertical < 1 ||
+        vertical > largest_sampling) {
+      return false;
+    }
+    widest = horizontal > widest ? horizontal : widest;
+    tallest = vertical > tallest ? vertical : tallest;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned char sampling = data[6 + 3 * i + 1];
+    if (widest % (sampling >> 4) != 0 || tallest % (sampling & 0x0F) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool luma_alone_says_the_same(const read_at_function& read_at) {
+  unsigned char bytes[4];
+  if (read_at(0, bytes, 2) != 2 || bytes[0] != 0xFF || bytes[1] != marker_soi) {
+    return false;
+  }
+  std::int64_t offset = 2;
+  for (int i = 0; i < most_segments_before_frame; ++i) {
+    if (read_at(offset, bytes, 4) != 4 || bytes[0] != 0xFF) {
+      return false;
+    }
+    const unsigned char marker = bytes[1];
+    const std::size_t length = big16(bytes + 2);
+    if (length < 2) {
+      return false;
+    }
+    if (marker == marker_sof0 || marker == marker_sof1 || marker == marker_sof2 ||
+        marker == marker_sof9 || marker == marker_sof10) {
+      unsigned char data[6 + 3 * 255];
+      const std::size_t data_length = length - 2;
+      return data_length <= sizeof data && read_at(offset + 4, data, data_length) == data_length &&
+             frame_allows_luma_alone(data, data_length);
+    }
+    const bool skipped = (marker >= marker_app0 && marker <= marker_app15) ||
+                         marker == marker_com || marker == marker_dqt || marker == marker_dht ||
+                         marker == marker_dri || marker == marker_dac;
+    if (!skipped) {
+      return false;
+    }
+    offset += 2 + static_cast<std::int64_t>(length);
+  }
+  return false;
 }

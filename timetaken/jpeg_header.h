@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 /// What reading a JPEG's header found.
 enum class header_verdict {
@@ -22,3 +24,20 @@ inline constexpr std::size_t longest_jpeg_header = std::size_t{1} << 20;
 /// `bytes`, and allocates nothing.
 header_verdict read_jpeg_header(const unsigned char* bytes, std::size_t length,
                                 std::size_t& needed);
+
+/// Reads up to `length` bytes at `offset` of a file into `out`; returns how many it read, fewer at
+/// the end of the file.
+using read_at_function =
+    std::function<std::size_t(std::int64_t offset, unsigned char* out, std::size_t length)>;
+
+/// Whether the JPEG decoder may be asked for the luma alone (FreeImage's JPEG_GREYSCALE) and still
+/// say exactly what it says while decoding the photo in colour. A greyscale decode still reads and
+/// checks every entropy-coded bit of every component: what it leaves out is the chroma's inverse
+/// transforms, upsampling and colour conversion, which can draw no message but one. That one is the
+/// colour decode's refusal of a frame whose sampling factors do not divide the largest ("Fractional
+/// sampling not implemented yet"), which a greyscale decode, never upsampling chroma, would not
+/// give. So: true for a frame of one component, or of three whose factors each divide the largest.
+/// The marker segments are walked from the start of the file to the first frame header, as the
+/// decoder walks them; anything else on the way (fill bytes, a marker it would not skip, a scan
+/// before the frame, the end of the file) says false, which keeps the colour decode.
+bool luma_alone_says_the_same(const read_at_function& read_at);

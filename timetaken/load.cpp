@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/photo_file.h"
+#include "timetaken/jpeg_header.h"
 
 std::string library_messages;
 
@@ -70,6 +71,14 @@ FIBITMAP* load_image(const char* path, int flags) {
   const FREE_IMAGE_FORMAT format = detect_format(path, *file);
   if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format) != FALSE) {
     if (format == FIF_JPEG && (flags & FIF_LOAD_NOPIXELS) == 0) {
+      // The colour nobody looks at either, where leaving it out changes nothing the library says;
+      // a caller that names a JPEG option gets the decode it names.
+      if (flags == 0 &&
+          luma_alone_says_the_same([&file](int64_t offset, unsigned char* out, std::size_t length) {
+            return read_photo_at(*file, offset, out, length);
+          })) {
+        flags |= JPEG_GREYSCALE;
+      }
       flags |= smallest_jpeg_scale;
     }
     image = FreeImage_LoadFromHandle(format, &photo_io, file.get(), flags);

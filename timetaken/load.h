@@ -11,9 +11,11 @@ extern std::string library_messages;
 /// Loads the image at `path`. The file is opened once, without blocking, and its kind checked on
 /// the opened descriptor; the format comes from its content, else from its name. `flags` go to
 /// FreeImage's loader, except that a JPEG whose pixels are decoded is decoded at the smallest
-/// scale. Returns the image, which the caller unloads, or null when the path names a folder, FIFO,
-/// socket or device (silently), the format is unknown or unreadable, or the load fails. Prints
-/// nothing; the library's messages reach `report_library_message`.
+/// scale and, when `flags` is 0 and leaving the colour out changes nothing the library says (see
+/// `luma_alone_says_the_same`), in greyscale. Returns the image, which the caller unloads, or null
+/// when the path names a folder, FIFO, socket or device (silently), the format is unknown or
+/// unreadable, or the load fails. Prints nothing; the library's messages reach
+/// `report_library_message`.
 FIBITMAP* load_image(const char* path, int flags);
 
 /// The library's output-message hook: appends "\n*** ", the format's name ("Unknown" when the
