@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,9 +29,7 @@ read_at_function reader_over(const std::string& bytes, int& reads) {
   return [&bytes, &reads](int64_t offset, unsigned char* out, std::size_t length) {
     ++reads;
     const std::size_t from = std::min(static_cast<std::size_t>(offset), bytes.size());
-    const std::size_t n = std::min(length, bytes.size() - from);
-    std::memcpy(out, bytes.data() + from, n);
-    return n;
+    return bytes.copy(reinterpret_cast<char*>(out), length, from);
   };
 }
 
