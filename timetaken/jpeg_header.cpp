@@ -35,6 +35,9 @@ constexpr std::size_t table_slots = 4;
 constexpr unsigned largest_dimension = 65500;  // the decoder refuses larger images
 constexpr unsigned largest_sampling = 4;
 constexpr unsigned most_blocks_per_unit = 10;  // per interleaved unit, as the decoder allows
+// Past this many segments before the frame header, the colour decode is kept rather than reading
+// on: a camera writes a handful.
+constexpr int most_segments_before_frame = 64;
 
 unsigned big16(const unsigned char* p) {
   return (static_cast<unsigned>(p[0]) << 8) | p[1];
@@ -523,52 +526,6 @@ header_verdict read_jpeg_header(const unsigned char* bytes, std::size_t length,
   }
 }
 
-namespace {
-
-// Past this many segments before the frame header, the colour decode is kept rather than reading
-// on: a camera writes a handful.
-constexpr int most_segments_before_frame = 64;
-
-// The frame header's contents (after its length): precision, height, width, the component count,
-// then each component's id, sampling factors and quantisation table.
-bool frame_allows_luma_alone(const unsigned char* data, std::size_t length) {
-  if (length < 6) {
-    return false;
-  }
-  const unsigned count = data[5];
-  if (data[0] != 8 || length != 6 + 3 * std::size_t{count}) {
-    return false;
-  }
-  if (count == 1) {
-    return true;  // already grey: the decode is the same one
-  }
-  if (count != 3) {
-    return false;  // CMYK and the like: no greyscale conversion from these
-  }
-  unsigned widest = 0;
-  unsigned tallest = 0;
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned char sampling = data[6 + 3 * i + 1];
-    const unsigned horizontal = sampling >> 4;
-    const unsigned vertical = sampling & 0x0F;
-    if (horizontal < 1 || horizontal > largest_sampling || vertical < 1 ||
-        vertical > largest_sampling) {
-      return false;
-    }
-    widest = horizontal > widest ? horizontal : widest;
-    tallest = vertical > tallest ? vertical : tallest;
-  }
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned char sampling = data[6 + 3 * i + 1];
-    if (widest % (sampling >> 4) != 0 || tallest % (sampling & 0x0F) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 bool luma_alone_says_the_same(const read_at_function& read_at) {
   unsigned char bytes[4];
   if (read_at(0, bytes, 2) != 2 || bytes[0] != 0xFF || bytes[1] != marker_soi) {
@@ -588,8 +545,11 @@ bool luma_alone_says_the_same(const read_at_function& read_at) {
         marker == marker_sof9 || marker == marker_sof10) {
       unsigned char data[6 + 3 * 255];
       const std::size_t data_length = length - 2;
+      // The frame the header path accepts: 8-bit, one or three components, sampling factors
+      // that divide the largest.
+      frame_state state;
       return data_length <= sizeof data && read_at(offset + 4, data, data_length) == data_length &&
-             frame_allows_luma_alone(data, data_length);
+             read_frame(data, data_length, state);
     }
     const bool skipped = (marker >= marker_app0 && marker <= marker_app15) ||
                          marker == marker_com || marker == marker_dqt || marker == marker_dht ||

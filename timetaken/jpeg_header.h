@@ -36,7 +36,8 @@ using read_at_function =
 /// transforms, upsampling and colour conversion, which can draw no message but one. That one is the
 /// colour decode's refusal of a frame whose sampling factors do not divide the largest ("Fractional
 /// sampling not implemented yet"), which a greyscale decode, never upsampling chroma, would not
-/// give. So: true for a frame of one component, or of three whose factors each divide the largest.
+/// give. So: true for a frame of one component, or of three whose factors each divide the largest
+/// (checked as the header path checks a frame, so a frame the decoder refuses anyway keeps it too).
 /// The marker segments are walked from the start of the file to the first frame header, as the
 /// decoder walks them; anything else on the way (fill bytes, a marker it would not skip, a scan
 /// before the frame, the end of the file) says false, which keeps the colour decode.
